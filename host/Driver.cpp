@@ -1,0 +1,304 @@
+#include "host/Driver.h"
+
+#include "host/HostSettings.h"
+#include "host/HostTransfer.h"
+#include "host/Loggers.h"
+#include "host/PluginLoader.h"
+#include "host/PluginRegistry.h"
+#include "host/ProcessingInfoText.h"
+#include "host/RecipientResolver.h"
+#include "host/ServiceCompanion.h"
+#include "host/Terminal.h"
+#include "iface/PluginExports.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace qern::plugin2::host {
+
+namespace {
+
+constexpr char usageText[] =
+    "usage: qern-host [--plugin FILE] info\n"
+    "       qern-host [--plugin FILE] [--land-table FILE] [--setting KEY=INT]...\n"
+    "                 [--one-service] [--out FILE] send PAYLOAD...\n"
+    "       qern-host --help | --version\n";
+
+constexpr char helpText[] =
+    "\n"
+    "Loads the plugin and drives it the way the host library does.\n"
+    "\n"
+    "commands:\n"
+    "  info              print the plugin's versions, types, factories and\n"
+    "                    processing-info properties\n"
+    "  send PAYLOAD...   read the recipient of each payload file and prepare its\n"
+    "                    transfer; print every step's status and the result document\n"
+    "\n"
+    "options:\n"
+    "  --plugin FILE      the plugin file (default: the one beside this tool)\n"
+    "  --land-table FILE  lines NUMBER;RECIPIENT;NAME (default: the host's table)\n"
+    "  --setting KEY=INT  an integer host setting, e.g. validieren.fehler_max=5\n"
+    "  --one-service      one data-processing service for all payloads\n"
+    "  --out FILE         write the last payload's result document to FILE, byte for byte\n"
+    "  --help, --version  print this help or the version and stop\n"
+    "\n"
+    "exit status: 0 all statuses 0; 1 a status not 0; 2 usage or unreadable file;\n"
+    "             3 the plugin can't be loaded or lacks an entry point\n";
+
+struct UsageError {
+    std::string message;
+    bool showUsage = true;
+};
+
+struct Options {
+    std::string command;
+    std::vector<std::string> operands;
+    std::optional<std::string> plugin;
+    std::optional<std::string> landTable;
+    std::optional<std::string> out;
+    std::vector<std::pair<std::string, int>> settings;
+    bool oneService = false;
+    bool help = false;
+    bool version = false;
+};
+
+std::pair<std::string, int> parseSetting(const std::string& text) {
+    const auto eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        throw UsageError{"--setting wants KEY=INT, not \"" + text + "\""};
+    }
+    const std::string number = text.substr(eq + 1);
+    int value = 0;
+    const char* first = number.data();
+    const char* last = first + number.size();
+    if (!number.empty() && *first == '+') ++first;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (number.empty() || ec != std::errc() || end != last) {
+        throw UsageError{"--setting " + text.substr(0, eq) + ": \"" + number +
+                         "\" is not a 32-bit integer"};
+    }
+    return {text.substr(0, eq), value};
+}
+
+Options parseOptions(int argc, const char* const* argv) {
+    Options options;
+    const auto valueOf = [&](int& i, const std::string& name) {
+        if (i + 1 >= argc) throw UsageError{name + " wants a value"};
+        return std::string(argv[++i]);
+    };
+    bool operandsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!operandsOnly && arg.size() > 1 && arg[0] == '-') {
+            if (arg == "--") {
+                operandsOnly = true;
+            } else if (arg == "--help" || arg == "-h") {
+                options.help = true;
+            } else if (arg == "--version") {
+                options.version = true;
+            } else if (arg == "--plugin") {
+                options.plugin = valueOf(i, arg);
+            } else if (arg == "--land-table") {
+                options.landTable = valueOf(i, arg);
+            } else if (arg == "--out") {
+                options.out = valueOf(i, arg);
+            } else if (arg == "--setting") {
+                options.settings.push_back(parseSetting(valueOf(i, arg)));
+            } else if (arg == "--one-service") {
+                options.oneService = true;
+            } else {
+                throw UsageError{"unknown option " + arg};
+            }
+        } else if (options.command.empty()) {
+            options.command = arg;
+        } else {
+            options.operands.push_back(arg);
+        }
+    }
+    if (options.help || options.version) return options;
+    if (options.command.empty()) throw UsageError{"no command given"};
+    if (options.command == "info") {
+        if (!options.operands.empty()) throw UsageError{"info takes no operands"};
+    } else if (options.command == "send") {
+        if (options.operands.empty()) throw UsageError{"send wants at least one payload file"};
+    } else {
+        throw UsageError{"unknown command " + options.command};
+    }
+    return options;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw UsageError{path + ": " + std::strerror(errno), false};
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw UsageError{path + ": read error", false};
+    return content;
+}
+
+// Services are destroyed through their interface, as the host does.
+template <typename Service>
+using ServicePtr = std::unique_ptr<Service>;
+
+class Session {
+public:
+    Session(const Options& options, std::ostream& out, std::ostream& err)
+        : options_(options),
+          out_(out),
+          library_(options.plugin ? *options.plugin : defaultPluginPath()),
+          logger_(err) {
+        library_.entry<iface::InitializeFunc>("qern_plugin2_initialize")(&registry_);
+    }
+
+    int info() {
+        if (const auto* versions = registry_.versions()) {
+            out_ << "product version: " << latin9ToUtf8(versions->product) << '\n'
+                 << "file version: " << latin9ToUtf8(versions->file) << '\n'
+                 << "interface version: " << latin9ToUtf8(versions->interfaceVersion) << '\n';
+        }
+        std::vector<int> types;
+        library_.entry<iface::GetTypesFunc>("qern_plugin_get_types")(types);
+        out_ << "plugin types:";
+        for (const int type : types)
+            out_ << ' ' << type;
+        out_ << '\n';
+        for (const auto& factory : registry_.factories()) {
+            out_ << "factory: " << factory.kind << ' ' << latin9ToUtf8(factory.name) << ' '
+                 << latin9ToUtf8(factory.procedure) << '\n';
+        }
+        ServicePtr<iface::IProcessingInfoService> service(
+            create<iface::ProcessingInfoFactory>(iface::serviceKind::processingInfo));
+        std::string text;
+        const bool answered = service->getProcessingInfo(text);
+        for (const auto& [name, value] : splitProcessingInfo(text)) {
+            out_ << "property: " << latin9ToUtf8(name) << '=' << latin9ToUtf8(value) << '\n';
+        }
+        return answered ? exitStatus::ok : exitStatus::statusNotZero;
+    }
+
+    int send() {
+        std::vector<std::string> payloads;
+        for (const auto& file : options_.operands)
+            payloads.push_back(readFile(file));
+        RecipientResolver resolver = RecipientResolver::fromFile(
+            options_.landTable ? *options_.landTable : defaultLandTablePath());
+        HostSettings settings;
+        for (const auto& [key, value] : options_.settings)
+            settings.set(key, value);
+        HintPolicy policy;
+        const HostFactoryFuncs funcs(&settings, &policy);
+
+        int result = exitStatus::ok;
+        ServicePtr<iface::IKovaroDataProcessingService> shared;
+        for (std::size_t i = 0; i < payloads.size(); ++i) {
+            ServicePtr<iface::IKovaroDataProcessingService> fresh;
+            auto& service = options_.oneService ? shared : fresh;
+            if (!service) {
+                service.reset(
+                    create<iface::DataProcessingFactory>(iface::serviceKind::dataProcessing));
+            }
+            const bool last = i + 1 == payloads.size();
+            if (!sendOne(*service, options_.operands[i], std::move(payloads[i]), resolver,
+                         last ? options_.out : std::nullopt)) {
+                result = exitStatus::statusNotZero;
+            }
+        }
+        return result;
+    }
+
+private:
+    template <typename Factory>
+    std::invoke_result_t<Factory, iface::HostLogger*, iface::ServiceCompanion*> create(int kind) {
+        const auto* factory = registry_.factoryFor(kind);
+        if (!factory) {
+            throw LoadError("plugin " + library_.path() + " registered no factory of kind " +
+                            std::to_string(kind));
+        }
+        return library_.entry<Factory>(factory->name)(&logger_, new ServiceCompanion());
+    }
+
+    bool sendOne(iface::IKovaroDataProcessingService& service, const std::string& file,
+                 std::string payload, RecipientResolver& resolver,
+                 const std::optional<std::string>& outFile) {
+        HostTransfer transfer(std::move(payload));
+        out_ << "payload: " << file << '\n';
+        const iface::Status read = service.readNutzdaten(&transfer, std::string());
+        out_ << "readNutzdaten: " << read << '\n';
+        if (read != iface::status::ok) return false;
+        if (const auto* nutzdaten = transfer.nutzdaten()) {
+            RecordingLogger capture;
+            nutzdaten->logTo(capture);
+            std::string text;
+            for (const auto& entry : capture.entries())
+                text += entry.text;
+            out_ << "nutzdaten: " << latin9ToUtf8(text) << '\n';
+        }
+        std::string document;
+        const iface::Status prepared =
+            service.prepareTransfer(&transfer, &resolver, std::string(), document);
+        out_ << "prepareTransfer: " << prepared << '\n';
+        const TransferState& state = transfer.peekState();
+        if (state.empfaenger()) out_ << "empfaenger: " << latin9ToUtf8(*state.empfaenger()) << '\n';
+        if (state.empfaengerId()) {
+            out_ << "empfaengerId: " << latin9ToUtf8(*state.empfaengerId()) << '\n';
+        }
+        if (prepared != iface::status::ok) return false;
+        if (outFile) {
+            std::ofstream stream(*outFile, std::ios::binary | std::ios::trunc);
+            stream << document;
+            stream.close();
+            if (!stream) throw UsageError{*outFile + ": " + std::strerror(errno), false};
+        } else {
+            out_ << "result:\n" << latin9ToUtf8(document) << '\n';
+        }
+        return true;
+    }
+
+    const Options& options_;
+    std::ostream& out_;
+    PluginLibrary library_;
+    HostLogger logger_;
+    PluginRegistry registry_;
+};
+
+}  // namespace
+
+int runHostTool(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    try {
+        const Options options = parseOptions(argc, argv);
+        if (options.help) {
+            out << usageText << helpText;
+            return exitStatus::ok;
+        }
+        if (options.version) {
+            out << "qern-host " QERN_HOST_VERSION "\n";
+            return exitStatus::ok;
+        }
+        Session session(options, out, err);
+        return options.command == "info" ? session.info() : session.send();
+    } catch (const UsageError& e) {
+        err << "qern-host: " << e.message << '\n';
+        if (e.showUsage) err << usageText;
+        return exitStatus::usage;
+    } catch (const LandTableError& e) {
+        err << "qern-host: bad Land table: " << e.what() << '\n';
+        return exitStatus::usage;
+    } catch (const LoadError& e) {
+        err << "qern-host: " << e.what() << '\n';
+        return exitStatus::loadFailure;
+    } catch (const std::exception& e) {
+        // What the plugin lets through reaches the real host too; report it, don't crash.
+        err << "qern-host: the plugin failed: " << e.what() << '\n';
+        return exitStatus::statusNotZero;
+    }
+}
+
+}  // namespace qern::plugin2::host

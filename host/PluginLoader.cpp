@@ -1,0 +1,74 @@
+#include "host/PluginLoader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <vector>
+
+namespace qern::plugin2::host {
+
+namespace {
+
+std::string executableDir() {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return ".";
+    const std::string path(buffer.data(), static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
+
+std::string firstExisting(const std::vector<std::string>& candidates) {
+    for (const auto& candidate : candidates) {
+        if (exists(candidate)) return candidate;
+    }
+    return candidates.front();
+}
+
+}  // namespace
+
+PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
+    // A path without a slash would make the loader search the library path instead of
+    // opening the file named.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        const char* why = ::dlerror();
+        throw LoadError("cannot load plugin " + path + ": " + (why ? why : "unknown reason"));
+    }
+}
+
+PluginLibrary::~PluginLibrary() {
+    ::dlclose(handle_);
+}
+
+bool PluginLibrary::has(const std::string& name) const {
+    return ::dlsym(handle_, name.c_str()) != nullptr;
+}
+
+void* PluginLibrary::symbol(const std::string& name) const {
+    ::dlerror();
+    void* address = ::dlsym(handle_, name.c_str());
+    if (!address) throw LoadError("plugin " + path_ + " lacks the entry point " + name);
+    return address;
+}
+
+std::string defaultPluginPath() {
+    const std::string dir = executableDir();
+    return firstExisting({dir + "/" QERN_PLUGIN_FILE_NAME,
+                          dir + "/../" QERN_INSTALL_LIBDIR "/" QERN_PLUGIN_FILE_NAME});
+}
+
+std::string defaultLandTablePath() {
+    const std::string dir = executableDir();
+    return firstExisting(
+        {dir + "/land-table.csv", dir + "/../" QERN_INSTALL_DATADIR "/land-table.csv"});
+}
+
+}  // namespace qern::plugin2::host
