@@ -37,7 +37,10 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
     // A path without a slash would make the loader search the library path instead of
     // opening the file named.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The plugin's process-wide objects (the XML platform among them) live until the
+    // process ends, as in the real host, so its code stays mapped after the last close;
+    // the sanitizers' exit-time leak check relies on that too.
+    handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle_) {
         const char* why = ::dlerror();
         throw LoadError("cannot load plugin " + path + ": " + (why ? why : "unknown reason"));
