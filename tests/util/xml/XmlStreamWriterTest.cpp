@@ -1,0 +1,628 @@
+#include "util/xml/XmlStreamWriter.h"
+
+#include <gtest/gtest.h>
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <memory>
+#include <string>
+
+namespace qern::util::xml {
+namespace {
+
+constexpr char declaration[] = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>";
+
+using Events = void (*)(XmlStreamWriter&);
+
+std::string write(Events events, bool indent = false) {
+    std::string out;
+    XmlStreamWriter writer(out, "ISO-8859-15", indent);
+    events(writer);
+    return out;
+}
+
+template <typename Call>
+void expectWriterError(Call call, const std::string& message) {
+    try {
+        call();
+        ADD_FAILURE() << "no exception, expected: " << message;
+    } catch (const XmlStreamWriterException& e) {
+        EXPECT_EQ(e.what(), message);
+    }
+}
+
+// The bytes used in these tests mean the same in ISO-8859-15 and in Latin-1, so each
+// byte is its own UTF-16 code unit.
+std::u16string widen(const std::string& text) {
+    std::u16string wide;
+    for (const char c : text)
+        wide.push_back(static_cast<unsigned char>(c));
+    return wide;
+}
+
+// Xerces' DOM parser as an independent reader of what the writer wrote.
+class XmlStreamWriterXercesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { xercesc::XMLPlatformUtils::Initialize(); }
+    static void TearDownTestSuite() { xercesc::XMLPlatformUtils::Terminate(); }
+
+    // The document element of `xml`, or null after a parse error (which fails the test).
+    xercesc::DOMElement* parse(const std::string& xml) {
+        parser_ = std::make_unique<xercesc::XercesDOMParser>();
+        parser_->setDoNamespaces(true);
+        parser_->setValidationScheme(xercesc::XercesDOMParser::Val_Never);
+        parser_->setLoadExternalDTD(false);
+        parser_->setDisableDefaultEntityResolution(true);
+        parser_->setCreateEntityReferenceNodes(false);
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                                          "writer output");
+        parser_->parse(source);
+        EXPECT_EQ(parser_->getErrorCount(), 0u) << xml;
+        if (parser_->getErrorCount() != 0) return nullptr;
+        return parser_->getDocument()->getDocumentElement();
+    }
+
+    static std::u16string text(const XMLCh* value) { return value ? value : u""; }
+
+    std::unique_ptr<xercesc::XercesDOMParser> parser_;
+};
+
+TEST(XmlStreamWriterTest, WritesTheWorkedExample) {
+    const auto out = write(
+        [](XmlStreamWriter& w) {
+            w.writeStartDocument();
+            w.writeStartElement("a");
+            w.writeAttribute("x", "1&2");
+            w.writeStartElement("b");
+            w.writeCharacters("t<u");
+            w.writeEndElement();
+            w.writeEmptyElement("c");
+            w.writeEndElement();
+            w.writeEndDocument();
+        },
+        true);
+    EXPECT_EQ(out, std::string(declaration) +
+                       "\r\n<a x=\"1&amp;2\">\r\n\t<b>t&lt;u</b>\r\n\t<c/>\r\n</a>");
+}
+
+TEST(XmlStreamWriterTest, LaysOutElementTagsAndInstructionsOnly) {
+    const Events events = [](XmlStreamWriter& w) {
+        w.writeStartElement("r");
+        w.writeComment("c");
+        w.writeStartElement("a");
+        w.writeAttribute("k", "v");
+        w.writeCharacters("x");
+        w.writeEndElement();
+        w.writeCharacters("tail");
+        w.writeStartElement("b");
+        w.writeStartElement("c");
+        w.writeProcessingInstruction("pi", "d");
+        w.writeEndElement();
+        w.writeEmptyElement("d");
+        w.writeCData("z");
+        w.writeRaw("R");
+        w.writeDtd("D");
+        w.writeEndElement();
+        w.writeEndDocument();
+    };
+    EXPECT_EQ(write(events, true),
+              "<r><!--c-->"
+              "\r\n\t<a k=\"v\">x</a>tail"
+              "\r\n\t<b>"
+              "\r\n\t\t<c>"
+              "\r\n\t\t\t<?pi d?></c>"
+              "\r\n\t\t<d/><![CDATA[z]]>R<!DOCTYPE D>"
+              "\r\n\t</b>"
+              "\r\n</r>");
+    EXPECT_EQ(write(events, false),
+              "<r><!--c--><a k=\"v\">x</a>tail<b><c><?pi d?></c><d/><![CDATA[z]]>R<!DOCTYPE D>"
+              "</b></r>");
+}
+
+TEST(XmlStreamWriterTest, FirstOutputNeverStartsWithALineBreak) {
+    const struct {
+        const char* name;
+        Events events;
+        const char* want;
+    } cases[] = {
+        {"start element", [](XmlStreamWriter& w) { w.writeStartElement("a"); }, "<a"},
+        {"empty element", [](XmlStreamWriter& w) { w.writeEmptyElement("a"); }, "<a"},
+        {"instruction", [](XmlStreamWriter& w) { w.writeProcessingInstruction("p"); }, "<?p?>"},
+        {"nothing written before",
+         [](XmlStreamWriter& w) {
+             w.writeTextElementIfNotEmpty("n", "");
+             w.writeRaw("");
+             w.writeCharacters("");
+             w.writeStartElement("a");
+         },
+         "<a"},
+        {"text before",
+         [](XmlStreamWriter& w) {
+             w.writeCharacters(" ");
+             w.writeStartElement("a");
+         },
+         " \r\n<a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(write(c.events, true), c.want);
+    }
+}
+
+TEST(XmlStreamWriterTest, AppendsToTheCallersTextAndLeavesItOnDestruction) {
+    std::string out = "kept";
+    {
+        XmlStreamWriter writer(out, "ISO-8859-15", true);
+        writer.writeStartElement("a");
+        writer.writeStartElement("b");
+        writer.writeAttribute("x", "1");
+    }
+    // The writer's own first output is not broken, whatever the text held before.
+    EXPECT_EQ(out, "kept<a>\r\n\t<b x=\"1\"");
+}
+
+TEST(XmlStreamWriterTest, WritesElementForms) {
+    const struct {
+        const char* name;
+        Events events;
+        const char* want;
+    } cases[] = {
+        {"start then end is never the short form",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("b");
+             w.writeEndElement();
+         },
+         "<b></b>"},
+        {"attributes follow one another, also in an empty element",
+         [](XmlStreamWriter& w) {
+             w.writeEmptyElement("c");
+             w.writeAttribute("x", "1");
+             w.writeAttribute("y", "");
+             w.writeEndDocument();
+         },
+         "<c x=\"1\" y=\"\"/>"},
+        {"empty text element",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("r");
+             w.writeTextElement("n", "");
+             w.writeEndDocument();
+         },
+         "<r>\r\n\t<n/>\r\n</r>"},
+        {"text element",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("r");
+             w.writeTextElement("n", "a&b");
+             w.writeEndDocument();
+         },
+         "<r>\r\n\t<n>a&amp;b</n>\r\n</r>"},
+        {"empty text element if not empty: nothing, not even the closing of the tag",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("r");
+             w.writeTextElementIfNotEmpty("n", "");
+         },
+         "<r"},
+        {"text element if not empty",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("r");
+             w.writeTextElementIfNotEmpty("n", "t");
+             w.writeEndDocument();
+         },
+         "<r>\r\n\t<n>t</n>\r\n</r>"},
+        {"end document closes the pending tag and every open element",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("a");
+             w.writeStartElement("b");
+             w.writeStartElement("c");
+             w.writeEndDocument();
+         },
+         "<a>\r\n\t<b>\r\n\t\t<c></c>\r\n\t</b>\r\n</a>"},
+        {"declaration with its own version, then its own encoding too",
+         [](XmlStreamWriter& w) {
+             w.writeStartDocument("1.1");
+             w.writeStartDocument("UTF-8", "1.0");
+         },
+         "<?xml version=\"1.1\" encoding=\"ISO-8859-15\"?>"
+         "\r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"no order is imposed on the document",
+         [](XmlStreamWriter& w) {
+             w.writeEmptyElement("a");
+             w.writeEmptyElement("b");
+             w.writeStartDocument();
+             w.writeDtd("a");
+         },
+         "<a/>\r\n<b/>\r\n<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><!DOCTYPE a>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(write(c.events, true), c.want);
+    }
+}
+
+TEST(XmlStreamWriterTest, EndElementWithNothingOpenThrowsAfterClosingThePendingTag) {
+    const std::string message =
+        "Fehler beim schreiben eines Elementendes: Es gibt kein offenes Element.";
+    std::string out;
+    XmlStreamWriter writer(out, "ISO-8859-15", false);
+    expectWriterError([&] { writer.writeEndElement(); }, message);
+    EXPECT_EQ(out, "");
+
+    writer.writeEmptyElement("c");
+    expectWriterError([&] { writer.writeEndElement(); }, message);
+    EXPECT_EQ(out, "<c/>");
+
+    writer.writeStartElement("a");
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    expectWriterError([&] { writer.writeEndElement(); }, message);
+    EXPECT_EQ(out, "<c/><a></a>");
+
+    // Still usable: nothing was pushed or popped by the failures.
+    writer.writeStartElement("d");
+    writer.writeEndDocument();
+    EXPECT_EQ(out, "<c/><a></a><d></d>");
+}
+
+TEST(XmlStreamWriterTest, AttributeWithoutOpenTagThrowsAndAppendsNothing) {
+    const std::string message =
+        "Kann Attribut nicht schreiben, weil kein aktuelles Element vorhanden ist";
+    const struct {
+        const char* name;
+        Events before;
+    } situations[] = {
+        {"fresh writer", [](XmlStreamWriter&) {}},
+        {"after text",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("a");
+             w.writeCharacters("t");
+         }},
+        {"after an end tag",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("a");
+             w.writeEndElement();
+         }},
+        {"after a comment",
+         [](XmlStreamWriter& w) {
+             w.writeEmptyElement("a");
+             w.writeComment("c");
+         }},
+    };
+    const struct {
+        const char* name;
+        Events attribute;
+    } attributes[] = {
+        {"plain", [](XmlStreamWriter& w) { w.writeAttribute("k", "v"); }},
+        // The open tag is checked before the namespace is looked up.
+        {"namespace form", [](XmlStreamWriter& w) { w.writeAttribute("urn:unknown", "k", "v"); }},
+        {"prefix form", [](XmlStreamWriter& w) { w.writeAttribute("p", "urn:x", "k", "v"); }},
+        {"namespace declaration", [](XmlStreamWriter& w) { w.writeNamespace("p", "urn:x"); }},
+        {"default namespace declaration",
+         [](XmlStreamWriter& w) { w.writeDefaultNamespace("urn:x"); }},
+    };
+    for (const auto& s : situations) {
+        for (const auto& a : attributes) {
+            SCOPED_TRACE(std::string(s.name) + ", " + a.name);
+            std::string out;
+            XmlStreamWriter writer(out, "ISO-8859-15", true);
+            s.before(writer);
+            const std::string before = out;
+            expectWriterError([&] { a.attribute(writer); }, message);
+            EXPECT_EQ(out, before);
+        }
+    }
+}
+
+TEST(XmlStreamWriterTest, UnknownNamespaceThrowsWithTheStateOfEachOperation) {
+    const struct {
+        const char* name;
+        Events call;
+        const char* want;
+    } cases[] = {
+        // Nothing appended: the pending start tag is still open afterwards.
+        {"start element", [](XmlStreamWriter& w) { w.writeStartElement("urn:x", "e"); }, "<r"},
+        {"text element", [](XmlStreamWriter& w) { w.writeTextElement("urn:x", "e", "t"); }, "<r"},
+        {"text element if not empty",
+         [](XmlStreamWriter& w) { w.writeTextElementIfNotEmpty("urn:x", "e", "t"); }, "<r"},
+        {"attribute", [](XmlStreamWriter& w) { w.writeAttribute("urn:x", "k", "v"); }, "<r"},
+        // The pending tag has been closed first.
+        {"empty element", [](XmlStreamWriter& w) { w.writeEmptyElement("urn:x", "e"); }, "<r>"},
+        {"empty text element", [](XmlStreamWriter& w) { w.writeTextElement("urn:x", "e", ""); },
+         "<r>"},
+        {"prefix set but empty",
+         [](XmlStreamWriter& w) {
+             w.setPrefix("", "urn:x");
+             w.writeStartElement("urn:x", "e");
+         },
+         "<r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        XmlStreamWriter writer(out, "ISO-8859-15", true);
+        writer.setPrefix("p", "urn:other");
+        writer.writeStartElement("r");
+        expectWriterError([&] { c.call(writer); }, "Namensraum nicht gefunden");
+        EXPECT_EQ(out, c.want);
+    }
+
+    std::string out;
+    XmlStreamWriter writer(out, "ISO-8859-15", false);
+    expectWriterError([&] { writer.getPrefix("urn:x"); }, "Namensraum nicht gefunden");
+    writer.writeStartElement("r");
+    expectWriterError([&] { writer.writeStartElement("urn:x", "e"); }, "Namensraum nicht gefunden");
+    // The start tag is still open for attributes, and an empty text looks nothing up.
+    writer.writeAttribute("k", "v");
+    writer.writeTextElementIfNotEmpty("urn:x", "e", "");
+    writer.writeEndDocument();
+    EXPECT_EQ(out, "<r k=\"v\"></r>");
+}
+
+TEST(XmlStreamWriterTest, EscapesByContext) {
+    using Write = void (*)(XmlStreamWriter&, const std::string&);
+    const Write text = [](XmlStreamWriter& w, const std::string& t) { w.writeCharacters(t); };
+    const Write attribute = [](XmlStreamWriter& w, const std::string& t) {
+        w.writeEmptyElement("e");
+        w.writeAttribute("a", t);
+        w.writeEndDocument();
+    };
+    const Write comment = [](XmlStreamWriter& w, const std::string& t) { w.writeComment(t); };
+    const Write instruction = [](XmlStreamWriter& w, const std::string& t) {
+        w.writeProcessingInstruction("p", t);
+    };
+    const Write raw = [](XmlStreamWriter& w, const std::string& t) { w.writeRaw(t); };
+    const Write dtd = [](XmlStreamWriter& w, const std::string& t) { w.writeDtd(t); };
+    const struct {
+        const char* context;
+        Write write;
+        std::string input;
+        std::string want;
+    } cases[] = {
+        {"text", text, "say \"hi\" & <go>", "say \"hi\" &amp; &lt;go&gt;"},
+        {"text", text, "&&]]>", "&amp;&amp;]]&gt;"},
+        {"text", text, "it's \t\x01\x7F\xFC\xA4", "it's \t\x01\x7F\xFC\xA4"},
+        {"text", text, std::string("a\0<", 3), std::string("a\0&lt;", 6)},
+        {"text", text, "", ""},
+        {"attribute", attribute, "say \"hi\" & <go>",
+         "<e a=\"say &quot;hi&quot; &amp; &lt;go&gt;\"/>"},
+        {"attribute", attribute, "it's \t\xFC", "<e a=\"it's \t\xFC\"/>"},
+        {"comment", comment, "a-->b", "<!--a--&gt;b-->"},
+        {"comment", comment, "-->-->", "<!----&gt;--&gt;-->"},
+        {"comment", comment, "--->", "<!-----&gt;-->"},
+        {"comment", comment, "--", "<!------>"},
+        {"comment", comment, "a-", "<!--a--->"},
+        {"comment", comment, "<&>\"", "<!--<&>\"-->"},
+        {"instruction", instruction, "x?>y", "<?p x?&gt;y?>"},
+        {"instruction", instruction, "?>?>", "<?p ?&gt;?&gt;?>"},
+        {"instruction", instruction, "", "<?p ?>"},
+        {"instruction", instruction, "<&>\"?",
+         "<?p <&>\"?"
+         "?>"},
+        {"raw", raw, "<x a=\"&\">", "<x a=\"&\">"},
+        {"doctype", dtd, "r SYSTEM \"&\"", "<!DOCTYPE r SYSTEM \"&\">"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.context) + ": " + c.input);
+        std::string out;
+        XmlStreamWriter writer(out, "ISO-8859-15", true);
+        c.write(writer, c.input);
+        EXPECT_EQ(out, c.want);
+    }
+}
+
+TEST(XmlStreamWriterTest, LengthFormsWriteExactlyLengthBytes) {
+    std::string out;
+    XmlStreamWriter writer(out, "ISO-8859-15", false);
+    writer.writeCharacters("a<b&c", 3);
+    writer.writeCharacters("plain", 2);
+    writer.writeRaw("<x>", 2);
+    writer.writeCharacters(nullptr, 0);
+    EXPECT_EQ(out, "a&lt;bpl<x");
+}
+
+TEST(XmlStreamWriterTest, SplitsCDataAtEveryTerminator) {
+    const struct {
+        const char* input;
+        const char* want;
+    } cases[] = {
+        {"a]]>b", "<![CDATA[a]]]]><![CDATA[>b]]>"},
+        {"", "<![CDATA[]]>"},
+        {"]]>", "<![CDATA[]]]]><![CDATA[>]]>"},
+        {"x]]>y]]>z", "<![CDATA[x]]]]><![CDATA[>y]]]]><![CDATA[>z]]>"},
+        {"]]>]]>", "<![CDATA[]]]]><![CDATA[>]]]]><![CDATA[>]]>"},
+        {"]]]>>", "<![CDATA[]]]]]><![CDATA[>>]]>"},
+        {"a]]b>c]", "<![CDATA[a]]b>c]]]>"},
+        {"<&>\"", "<![CDATA[<&>\"]]>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::string out;
+        XmlStreamWriter writer(out, "ISO-8859-15", true);
+        writer.writeCData(c.input);
+        EXPECT_EQ(out, c.want);
+    }
+
+    std::string out;
+    XmlStreamWriter writer(out, "ISO-8859-15", true);
+    writer.writeStartElement("e");
+    writer.writeCData("t");
+    EXPECT_EQ(out, "<e><![CDATA[t]]>");
+}
+
+TEST(XmlStreamWriterTest, DeclaresNamespacesAndWritesPrefixesAsLookedUp) {
+    const struct {
+        const char* name;
+        Events events;
+        const char* want;
+    } cases[] = {
+        {"default namespace declared on the first element only, before own attributes",
+         [](XmlStreamWriter& w) {
+             w.setDefaultNamespace("urn:d");
+             w.writeStartElement("r");
+             w.writeAttribute("k", "v");
+             w.writeEmptyElement("c");
+             w.writeEndDocument();
+         },
+         "<r xmlns=\"urn:d\" k=\"v\"><c/></r>"},
+        {"default namespace on a first empty element, value attribute-escaped",
+         [](XmlStreamWriter& w) {
+             w.setDefaultNamespace("urn:a&\"");
+             w.writeEmptyElement("e");
+             w.writeAttribute("k", "v");
+             w.writeEndDocument();
+         },
+         "<e xmlns=\"urn:a&amp;&quot;\" k=\"v\"/>"},
+        {"empty default namespace: no attribute, and one set later is never declared",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("r");
+             w.setDefaultNamespace("urn:late");
+             w.writeStartElement("c");
+             w.writeEndDocument();
+         },
+         "<r><c></c></r>"},
+        {"declared flag suppresses, and reset re-arms the declaration",
+         [](XmlStreamWriter& w) {
+             w.setDefaultNamespace("urn:d");
+             w.setDefaultNamespaceDeclared(true);
+             w.writeStartElement("r");
+             w.setDefaultNamespaceDeclared(false);
+             w.writeStartElement("c");
+             w.writeStartElement("g");
+             w.writeEndDocument();
+         },
+         "<r><c xmlns=\"urn:d\"><g></g></c></r>"},
+        {"namespace forms of elements take the prefix, the default namespace none",
+         [](XmlStreamWriter& w) {
+             w.setDefaultNamespace("urn:d");
+             w.setPrefix("p", "urn:x");
+             w.setDefaultNamespaceDeclared(true);
+             w.writeStartElement("urn:x", "r");
+             w.writeStartElement("urn:d", "c");
+             w.writeEmptyElement("urn:x", "e");
+             w.writeEmptyElement("urn:d", "f");
+             w.writeTextElement("urn:x", "t", "1");
+             w.writeTextElement("urn:x", "u", "");
+             w.writeTextElementIfNotEmpty("urn:d", "v", "2");
+             w.writeEndDocument();
+         },
+         "<p:r><c><p:e/><f/><p:t>1</p:t><p:u/><v>2</v></c></p:r>"},
+        {"prefix forms write the prefix as given",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("q", "r", "urn:unused");
+             w.writeStartElement("", "c", "urn:unused");
+             w.writeEmptyElement("q", "urn:unused", "e");
+             w.writeEmptyElement("", "urn:unused", "f");
+             w.writeEndDocument();
+         },
+         "<q:r><:c><q:e/><f/></:c></q:r>"},
+        {"attribute forms",
+         [](XmlStreamWriter& w) {
+             w.setDefaultNamespace("urn:d");
+             w.setPrefix("p", "urn:x");
+             w.setDefaultNamespaceDeclared(true);
+             w.writeEmptyElement("e");
+             w.writeAttribute("urn:x", "a", "1");
+             w.writeAttribute("urn:d", "b", "2");
+             w.writeAttribute("q", "urn:unused", "c", "3");
+             w.writeAttribute("", "urn:unused", "d", "4");
+             w.writeNamespace("p", "urn:x&");
+             w.writeDefaultNamespace("urn:y\"");
+             w.writeEndDocument();
+         },
+         "<e p:a=\"1\" b=\"2\" q:c=\"3\" :d=\"4\" xmlns:p=\"urn:x&amp;\" "
+         "xmlns=\"urn:y&quot;\"/>"},
+        {"a later prefix replaces the earlier one of the same URI",
+         [](XmlStreamWriter& w) {
+             w.setPrefix("p", "urn:x");
+             w.setPrefix("q", "urn:x");
+             w.writeEmptyElement("urn:x", "e");
+             w.writeEndDocument();
+         },
+         "<q:e/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(write(c.events), c.want);
+    }
+
+    std::string out;
+    XmlStreamWriter writer(out, "ISO-8859-15", false);
+    EXPECT_EQ(writer.getPrefix(""), "");
+    writer.setPrefix("p", "urn:d");
+    EXPECT_EQ(writer.getPrefix("urn:d"), "p");
+    writer.setDefaultNamespace("urn:d");
+    EXPECT_EQ(writer.getPrefix("urn:d"), "");
+    expectWriterError([&] { writer.getPrefix(""); }, "Namensraum nicht gefunden");
+    // Declaring a default namespace by hand changes neither the writer's default namespace
+    // nor its automatic declaration.
+    writer.writeStartElement("r");
+    writer.writeDefaultNamespace("urn:y");
+    EXPECT_EQ(writer.getPrefix("urn:d"), "");
+    expectWriterError([&] { writer.getPrefix("urn:y"); }, "Namensraum nicht gefunden");
+    EXPECT_EQ(out, "<r xmlns=\"urn:d\" xmlns=\"urn:y\"");
+}
+
+TEST_F(XmlStreamWriterXercesTest, TextAndAttributesReadBackAsWritten) {
+    const std::string samples[] = {
+        "say \"hi\" & <go>", "it's ]]> &amp; \xFC\xE4", "a>b<c", "--> ?>", "plain",
+    };
+    for (const auto& sample : samples) {
+        SCOPED_TRACE(sample);
+        std::string out;
+        XmlStreamWriter writer(out, "ISO-8859-15", true);
+        writer.writeStartDocument();
+        writer.writeStartElement("r");
+        writer.writeAttribute("a", sample);
+        writer.writeTextElement("t", sample);
+        writer.writeStartElement("c");
+        writer.writeCData(sample);
+        writer.writeEndDocument();
+
+        const auto* root = parse(out);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(text(root->getAttribute(u"a")), widen(sample));
+        const auto* t = root->getFirstElementChild();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(text(t->getTextContent()), widen(sample));
+        const auto* c = t->getNextElementSibling();
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(text(c->getTextContent()), widen(sample));
+    }
+}
+
+TEST_F(XmlStreamWriterXercesTest, NamespacesReadBackAsDeclared) {
+    std::string out;
+    XmlStreamWriter writer(out, "ISO-8859-15", true);
+    writer.setDefaultNamespace("urn:d");
+    writer.setPrefix("p", "urn:x");
+    writer.writeStartDocument();
+    writer.writeStartElement("r");
+    writer.writeNamespace("p", "urn:x");
+    writer.writeStartElement("urn:x", "c");
+    writer.writeAttribute("urn:x", "k", "v");
+    writer.writeAttribute("urn:d", "l", "w");
+    writer.writeTextElement("urn:d", "n", "t");
+    writer.writeEmptyElement("urn:x", "e");
+    writer.writeEndDocument();
+
+    const auto* root = parse(out);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(text(root->getNamespaceURI()), u"urn:d");
+    const auto* c = root->getFirstElementChild();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(text(c->getNamespaceURI()), u"urn:x");
+    EXPECT_EQ(text(c->getLocalName()), u"c");
+    EXPECT_EQ(text(c->getAttributeNS(u"urn:x", u"k")), u"v");
+    // An unprefixed attribute is in no namespace, whatever the default namespace is.
+    EXPECT_EQ(text(c->getAttributeNS(nullptr, u"l")), u"w");
+    const auto* n = c->getFirstElementChild();
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(text(n->getNamespaceURI()), u"urn:d");
+    EXPECT_EQ(text(n->getTextContent()), u"t");
+    const auto* e = n->getNextElementSibling();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(text(e->getNamespaceURI()), u"urn:x");
+}
+
+}  // namespace
+}  // namespace qern::util::xml
