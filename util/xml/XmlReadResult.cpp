@@ -188,6 +188,7 @@ std::string resolveXmlFragment(const std::string& path, const char* start, std::
     if (length == 0) return std::string();
     const std::string prefix = "Fehler beim Aufl\xF6sen der XML-Daten von \"" + path + "\"";
     try {
+        sharedTranscoder();
         xercesc::XercesDOMParser& parser = fragmentParser();
         parser.setSkipDTDValidation(true);
         std::string wrapped;

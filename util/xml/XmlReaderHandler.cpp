@@ -152,7 +152,28 @@ void XmlReaderHandler::requestStopIfSatisfied() {
 }
 
 std::uint32_t XmlReaderHandler::sourceOffset() const {
-    return static_cast<std::uint32_t>(state_.reader->getSrcOffset() & 0xFFFFFFFFu);
+    return static_cast<std::uint32_t>(state_.reader->getSrcOffset() & 0xFFFFFFFFu) +
+           state_.offsetBase;
+}
+
+void XmlReaderHandler::settleOffsetBase() {
+    // Whether the parser counts a byte-order mark depends on whether an XML declaration
+    // follows it; the root's start tag, which ends in ">", tells which it did.
+    state_.offsetSettled = true;
+    std::uint32_t mark = 0;
+    if (length_ >= 3 && std::string(text_, 3) == "\xEF\xBB\xBF") {
+        mark = 3;
+    } else if (length_ >= 2 &&
+               (std::string(text_, 2) == "\xFF\xFE" || std::string(text_, 2) == "\xFE\xFF")) {
+        mark = 2;
+    }
+    if (mark == 0) return;
+    const std::uint32_t width = state_.layout.width;
+    const std::uint32_t raw = sourceOffset();
+    const auto closesTag = [&](std::uint32_t end) {
+        return end >= width && end <= length_ && unitAt(end - width) == '>';
+    };
+    if (!closesTag(raw) && closesTag(raw + mark)) state_.offsetBase = mark;
 }
 
 std::uint32_t XmlReaderHandler::unitAt(std::uint32_t offset) const {
@@ -291,6 +312,7 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
                             " Ebenen verschachtelt",
                         state_.locator);
     }
+    if (!state_.offsetSettled) settleOffsetBase();
     assignNarrowString(localName, name_);
     const std::int32_t position = state_.countSibling(name_);
     state_.currentPath.push(name_, position, XPathStep::kElement);

@@ -70,6 +70,7 @@ private:
     bool satisfied(const Node& node) const;
     void requestStopIfSatisfied();
 
+    void settleOffsetBase();
     std::uint32_t sourceOffset() const;
     std::uint32_t unitAt(std::uint32_t offset) const;
     bool isSpace(std::uint32_t unit) const;

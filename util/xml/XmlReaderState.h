@@ -53,6 +53,10 @@ public:
     /// The encoding the parser decoded the document with; fragments are parsed in it.
     std::string sourceEncoding;
     XmlUnitLayout layout;
+    /// Added to the parser's offsets: without an XML declaration the parser leaves a
+    /// byte-order mark out of its count. Settled at the first start tag.
+    std::uint32_t offsetBase = 0;
+    bool offsetSettled = false;
     /// Decodes names in the tag text that are not plain ASCII; made on first need.
     std::unique_ptr<xercesc::XMLTranscoder> nameTranscoder;
     bool moreToCome = true;

@@ -1,5 +1,7 @@
 #include "util/xml/XmlValueTranscoder.h"
 
+#include "util/xml/Transcoding.h"
+
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -43,6 +45,7 @@ bool encode(XMLTranscoder& transcoder, const char* ascii, std::string& out) {
 
 std::shared_ptr<const XmlValueTranscoder> XmlValueTranscoder::make(
     const std::string& sourceEncoding, const std::string& outputEncoding, std::string& failedName) {
+    sharedTranscoder();
     std::unique_ptr<XMLTranscoder> output = makeTranscoder(outputEncoding);
     if (!output) {
         failedName = outputEncoding;

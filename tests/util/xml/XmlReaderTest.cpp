@@ -341,14 +341,20 @@ TEST(XmlReaderTest, ChecksTheDeclaredEncodingOnlyWhenOneIsExpected) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.declaration) + " expecting '" + c.expected + "'");
         const bool utf8 = std::string(c.declaration).find("UTF-8") != std::string::npos;
-        const std::string text =
-            std::string(c.declaration) + "<A a=\"x\">" + (utf8 ? "Stra\xC3\x9F" "e" : "Stra\xDF" "e") + "</A>";
+        const std::string text = std::string(c.declaration) + "<A a=\"x\">" +
+                                 (utf8 ? "Stra\xC3\x9F"
+                                         "e"
+                                       : "Stra\xDF"
+                                         "e") +
+                                 "</A>";
         XmlQuery root;
         const std::int32_t handle = root.add(XmlQuery("/A", 1));
         const XmlReadResult result = read(text, root, c.expected);
         EXPECT_FALSE(result.hasError()) << result.errorText();
         EXPECT_EQ(result.encodingDeclared(), c.declared);
-        EXPECT_EQ(result.value(handle), "Stra\xDF" "e");
+        EXPECT_EQ(result.value(handle),
+                  "Stra\xDF"
+                  "e");
     }
 }
 
