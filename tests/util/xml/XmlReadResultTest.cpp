@@ -1,0 +1,189 @@
+#include "util/xml/XmlReadResult.h"
+#include "util/xml/XmlReader.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace qern::util::xml {
+namespace {
+
+std::shared_ptr<const XmlValueTranscoder> latin9() {
+    std::string failed;
+    auto made = XmlValueTranscoder::make("ISO-8859-15", "ISO-8859-15", failed);
+    EXPECT_TRUE(made) << failed;
+    return made;
+}
+
+std::string resolve(const std::string& fragment) {
+    return resolveXmlFragment("/P", fragment.data(), static_cast<std::uint32_t>(fragment.size()),
+                              *latin9());
+}
+
+TEST(XmlReadResultTest, ResolvesTheFirstChildNodeOfAFragment) {
+    const struct {
+        const char* fragment;
+        const char* want;
+    } cases[] = {
+        {"x &amp; y", "x & y"},
+        {"a &lt;&gt;&quot;&apos; &#252;&#x20AC;", "a <>\"' \xFC\xA4"},
+        {"<![CDATA[a<b]]>", "a<b"},
+        {"a<b/>c", "a"},
+        {"<b>x</b>c", ""},
+        {"<!--note-->x", "note"},
+        {"<?target data?>", "data"},
+        {"Stra\xDF"
+         "e",
+         "Stra\xDF"
+         "e"},
+        {"  ", "  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        EXPECT_EQ(resolve(c.fragment), c.want);
+    }
+    EXPECT_EQ(resolveXmlFragment("/P", nullptr, 0, *latin9()), "");
+}
+
+TEST(XmlReadResultTest, AFragmentThatIsNotWellFormedRaisesTheParseError) {
+    const struct {
+        const char* fragment;
+        const char* want;
+    } cases[] = {
+        {"a<b",
+         "Fehler beim Aufl\xF6sen der XML-Daten von \"/P\" bei Zeile 1 Spalte 7. Nachricht: "
+         "\"unterminated start tag 'b'\""},
+        {"x &nbsp; y",
+         "Fehler beim Aufl\xF6sen der XML-Daten von \"/P\" bei Zeile 1 Spalte 12. Nachricht: "
+         "\"entity 'nbsp' not found\""},
+        {"a\nb</r><r>",
+         "Fehler beim Aufl\xF6sen der XML-Daten von \"/P\" bei Zeile 2 Spalte 6. Nachricht: "
+         "\"comment or processing instruction expected\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        try {
+            resolve(c.fragment);
+            FAIL() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.want);
+        }
+    }
+    // The parser is usable again after a failure.
+    EXPECT_EQ(resolve("ok"), "ok");
+}
+
+std::string utf16le(const std::string& ascii) {
+    std::string bytes("\xFF\xFE", 2);
+    for (char c : ascii) {
+        if (c == '@') {
+            bytes += "\xFC";  // "ü", U+00FC
+            bytes += '\0';
+            continue;
+        }
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+const char* const kNotInLatin9 =
+    "Nachricht: \"char 0x0 is not representable in 'ISO-8859-15' encoding\"";
+
+// Without an expected encoding the parser decodes a document by its own declaration;
+// its values must keep their characters, or fail where ISO-8859-15 has no byte for one.
+TEST(XmlReadResultTest, ValuesKeepTheirCharactersWhateverTheDocumentsEncoding) {
+    const std::string utf8Declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* element;  // nullptr: resolving fails with kNotInLatin9
+        const char* attribute;
+    } cases[] = {
+        {"UTF-8 declared", utf8Declared + "<A b=\"\xC3\xBC\">\xC3\xBC&amp;\xE2\x82\xAC</A>",
+         "\xFC&\xA4", "\xFC"},
+        {"UTF-8 undeclared",
+         "<A b=\"\xE2\x82\xAC\">Gr\xC3\xBC\xC3\x9F"
+         "e</A>",
+         "Gr\xFC\xDF"
+         "e",
+         "\xA4"},
+        {"UTF-8 outside ISO-8859-15", utf8Declared + "<A b=\"\xC5\x81\">\xE2\x80\x93</A>", nullptr,
+         nullptr},
+        {"ISO-8859-1 declared",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A b=\"\xA4\">\xFC</A>", "\xFC", nullptr},
+        {"ISO-8859-15 declared",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><A b=\"\xA4\">\xFC</A>", "\xFC", "\xA4"},
+        {"UTF-16 with byte-order mark, declared",
+         utf16le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><A b=\"@\">x@</A>"), "x\xFC", "\xFC"},
+        {"UTF-16 with byte-order mark", utf16le("<A c=\"1\" b='@'>@</A>"), "\xFC", "\xFC"},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF<A b=\"\xC3\xBC\">\xC3\xBC</A>", "\xFC",
+         "\xFC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlQuery root;
+        const std::int32_t element = root.add(XmlQuery("/A", 1));
+        const std::int32_t attribute = root.add(XmlQuery("/A/@b", 1));
+        const XmlReadResult result =
+            readXml(c.text.data(), static_cast<std::uint32_t>(c.text.size()), root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        const struct {
+            std::int32_t handle;
+            const char* want;
+            const char* path;
+        } values[] = {{element, c.element, "/A"}, {attribute, c.attribute, "/A/@b"}};
+        for (const auto& v : values) {
+            SCOPED_TRACE(v.path);
+            if (v.want != nullptr) {
+                EXPECT_EQ(result.value(v.handle), v.want);
+                continue;
+            }
+            try {
+                result.value(v.handle);
+                FAIL() << "no exception";
+            } catch (const std::runtime_error& e) {
+                const std::string prefix =
+                    std::string("Fehler beim Aufl\xF6sen der XML-Daten von \"") + v.path +
+                    "\" (XMLException). Code: ";
+                const std::string what = e.what();
+                EXPECT_EQ(what.rfind(prefix, 0), 0u) << what;
+                EXPECT_NE(what.find(kNotInLatin9), std::string::npos) << what;
+            }
+        }
+    }
+}
+
+// The services read with the expected encoding; for them nothing changed.
+TEST(XmlReadResultTest, ReadsWithTheExpectedEncodingTakeTheBytesAsISO885915) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::int32_t kind;
+        const char* element;
+    } cases[] = {
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A b=\"x\">\xC3\xBC</A>",
+         XmlReadResult::kWrongEncoding, ""},
+        {"UTF-8 undeclared", "<A b=\"x\">\xC3\xBC</A>", XmlReadResult::kNoError, "\xC3\xBC"},
+        {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>\xFC</A>",
+         XmlReadResult::kWrongEncoding, ""},
+        {"ISO-8859-15 declared",
+         "<?xml version=\"1.0\" encoding=\"iso-8859-15\"?><A b=\"\xA4\">\xFC\xA4</A>",
+         XmlReadResult::kNoError, "\xFC\xA4"},
+        {"UTF-16 with byte-order mark", utf16le("<A b='@'>@</A>"), XmlReadResult::kParseError, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlQuery root;
+        const std::int32_t element = root.add(XmlQuery("/A", 1));
+        const XmlReadResult result =
+            readXml(c.text.data(), static_cast<std::uint32_t>(c.text.size()), root, "", nullptr,
+                    "ISO-8859-15");
+        EXPECT_EQ(result.errorKind(), c.kind) << result.errorText();
+        EXPECT_EQ(result.value(element), c.element);
+    }
+}
+
+}  // namespace
+}  // namespace qern::util::xml

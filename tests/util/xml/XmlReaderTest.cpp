@@ -1,0 +1,469 @@
+#include "util/xml/XmlReader.h"
+
+#include <gtest/gtest.h>
+#include <boost/lexical_cast.hpp>
+
+#include <string>
+#include <vector>
+
+namespace qern::util::xml {
+namespace {
+
+const std::string kRecipient =
+    "/Kovaro[1]/DatenTeil[1]/Nutzdatenblock[1]/NutzdatenHeader[1]/Empfaenger[1]";
+
+std::string payload(const std::string& header, const std::string& body = "<Daten>x</Daten>") {
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
+           "<Kovaro xmlns=\"http://www.example.org/kovaro\">\n"
+           "  <TransferHeader><Verfahren>Datenbereitstellung</Verfahren></TransferHeader>\n"
+           "  <DatenTeil>\n"
+           "    <Nutzdatenblock>\n"
+           "      <NutzdatenHeader>" +
+           header +
+           "</NutzdatenHeader>\n"
+           "      <Nutzdaten>" +
+           body +
+           "</Nutzdaten>\n"
+           "    </Nutzdatenblock>\n"
+           "  </DatenTeil>\n"
+           "</Kovaro>\n";
+}
+
+XmlReadResult read(const std::string& text, const XmlQuery& root,
+                   const std::string& expected = std::string()) {
+    return readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "", nullptr,
+                   expected);
+}
+
+std::string spanOf(const XmlReadResult& result, std::int32_t handle) {
+    const char* start = nullptr;
+    std::uint32_t length = 0;
+    if (!result.fragment(handle, start, length)) return "(none)";
+    return std::string(start, length);
+}
+
+std::vector<std::string> spansOf(const XmlReadResult& result, std::int32_t handle) {
+    std::vector<std::string> spans;
+    for (const XmlFragment& f : result.fragments(handle))
+        spans.emplace_back(f.start, f.length);
+    return spans;
+}
+
+TEST(XmlReaderTest, ReadsTheRecipientOfAPayload) {
+    const std::string text = payload("<Empfaenger id=\"F\">9198</Empfaenger>");
+    XmlQuery root;
+    const std::int32_t element = root.add(XmlQuery(kRecipient, 1));
+    const std::int32_t id = root.add(XmlQuery(kRecipient + "/@id", 1));
+    const XmlReadResult result = read(text, root, "ISO-8859-15");
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_TRUE(result.encodingDeclared());
+    EXPECT_EQ(result.value(element), "9198");
+    EXPECT_EQ(result.value(id), "F");
+    EXPECT_EQ(result.indexOf(kRecipient + "/@id"), id);
+    EXPECT_EQ(result.prefixFor("http://www.example.org/kovaro"), "");
+}
+
+TEST(XmlReaderTest, RecordsSpansByPositionGapAndLimit) {
+    const std::string text = "<A><B>1</B><D>d</D><B>2<C>c1</C></B><X><B>3</B></X><E/><F></F></A>";
+    const struct {
+        const char* path;
+        std::int32_t maxCount;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"/A/B", -1, {"1", "2<C>c1</C>"}},
+        {"/A/B[2]", -1, {"2<C>c1</C>"}},
+        {"/A/D[1]", -1, {"d"}},
+        {"/A/D[2]", -1, {}},
+        {"/A/B", 1, {"1"}},
+        {"//B", -1, {"1", "2<C>c1</C>", "3"}},
+        {"//B", 2, {"1", "2<C>c1</C>"}},
+        {"/A//C", -1, {"c1"}},
+        {"/A/B//", -1, {"c1"}},
+        {"/A", -1, {"<B>1</B><D>d</D><B>2<C>c1</C></B><X><B>3</B></X><E/><F></F>"}},
+        {"/A/E", -1, {""}},
+        {"/A/F", -1, {""}},
+        {"/Z", -1, {}},
+        {"/A/B[0]", -1, {}},
+        {"/", -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        XmlQuery root;
+        const std::int32_t handle = root.add(XmlQuery(c.path, c.maxCount));
+        const XmlReadResult result = read(text, root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(spansOf(result, handle), c.want);
+        EXPECT_EQ(result.count(handle), c.want.size());
+        EXPECT_EQ(result.found(handle), !c.want.empty());
+    }
+}
+
+TEST(XmlReaderTest, CountsSiblingPositionsPerParentAndName) {
+    const std::string text = "<A><B>b1</B><D>d1</D><B>b2</B><C><B>cb1</B></C><B>b3</B></A>";
+    XmlQuery root;
+    const std::int32_t second = root.add(XmlQuery("/A[1]/B[2]", 1));
+    const std::int32_t firstD = root.add(XmlQuery("/A[1]/D[1]", 1));
+    const std::int32_t nested = root.add(XmlQuery("/A[1]/C[1]/B[1]", 1));
+    const std::int32_t third = root.add(XmlQuery("/A[1]/B[3]", 1));
+    const XmlReadResult result = read(text, root);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(spanOf(result, second), "b2");
+    EXPECT_EQ(spanOf(result, firstD), "d1");
+    EXPECT_EQ(spanOf(result, nested), "cb1");
+    EXPECT_EQ(spanOf(result, third), "b3");
+}
+
+TEST(XmlReaderTest, GroupsChildMatchesPerMatchOfTheirParent) {
+    const std::string text =
+        "<Q><F><N>1</N><T>eins</T></F><F><N>2</N></F><H/><F><T>drei</T><T>drei-b</T></F></Q>";
+    XmlQuery records("/Q[1]/F", -1);
+    const std::int32_t number = records.add(XmlQuery("N", -1));
+    const std::int32_t textChild = records.add(XmlQuery("/T", -1));
+    XmlQuery root;
+    const std::int32_t handle = root.add(records);
+    const XmlReadResult result = read(text, root);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(result.count(handle), 3u);
+    const std::vector<XmlReadResult> groups = result.subResults(handle);
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].value(number), "1");
+    EXPECT_EQ(groups[0].value(textChild), "eins");
+    EXPECT_EQ(groups[1].value(number), "2");
+    EXPECT_FALSE(groups[1].found(textChild));
+    EXPECT_EQ(groups[1].value(textChild), "");
+    EXPECT_FALSE(groups[2].found(number));
+    EXPECT_EQ(groups[2].values(textChild), (std::vector<std::string>{"drei", "drei-b"}));
+    EXPECT_EQ(groups[2].indexOf("/T"), textChild);
+    EXPECT_EQ(groups[2].indexOf("T"), -1);
+    EXPECT_FALSE(groups[0].hasError());
+    EXPECT_EQ(result.subResult(handle).value(number), "1");
+}
+
+TEST(XmlReaderTest, QueryWithoutGroupsGivesNoResults) {
+    const std::string text = "<Q><F>1</F></Q>";
+    XmlQuery records("/Q/G", -1);
+    records.add(XmlQuery("N", -1));
+    XmlQuery root;
+    const std::int32_t missing = root.add(records);
+    const std::int32_t plain = root.add(XmlQuery("/Q/F", -1));
+    const XmlReadResult result = read(text, root, "ISO-8859-15");
+    for (std::int32_t handle : {missing, plain, 7, -1}) {
+        SCOPED_TRACE(handle);
+        const XmlReadResult none = result.subResult(handle);
+        EXPECT_EQ(none.errorKind(), XmlReadResult::kNoResults);
+        EXPECT_EQ(none.errorText(), "No results");
+        EXPECT_TRUE(result.subResults(handle).empty());
+    }
+    EXPECT_FALSE(result.found(7));
+    EXPECT_EQ(result.value(7), "");
+}
+
+TEST(XmlReaderTest, ALimitedQueryWithChildrenOwnsOnlyTheGroupsOfItsMatches) {
+    const std::string text = "<Q><F><N>1</N></F><F><N>2</N></F></Q>";
+    XmlQuery records("/Q/F", 1);
+    const std::int32_t number = records.add(XmlQuery("N", -1));
+    XmlQuery root;
+    const std::int32_t handle = root.add(records);
+    const XmlReadResult result = read(text, root);
+    const std::vector<XmlReadResult> groups = result.subResults(handle);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].values(number), std::vector<std::string>{"1"});
+}
+
+TEST(XmlReaderTest, StopsAfterTheLastNeededMatch) {
+    // Broken behind the header: an early stop never sees the fault.
+    const std::string broken =
+        payload("<Empfaenger id=\"L\">01</Empfaenger>", "<Daten><kaputt></Daten>");
+    XmlQuery limited;
+    const std::int32_t element = limited.add(XmlQuery(kRecipient, 1));
+    const std::int32_t id = limited.add(XmlQuery(kRecipient + "/@id", 1));
+    const XmlReadResult stopped = read(broken, limited, "ISO-8859-15");
+    EXPECT_FALSE(stopped.hasError()) << stopped.errorText();
+    EXPECT_EQ(stopped.value(element), "01");
+    EXPECT_EQ(stopped.value(id), "L");
+
+    // A query without a limit reads on, meets the fault and keeps what it found before.
+    XmlQuery repeated;
+    const std::int32_t all = repeated.add(XmlQuery(kRecipient, -1));
+    const XmlReadResult full = read(broken, repeated, "ISO-8859-15");
+    EXPECT_EQ(full.errorKind(), XmlReadResult::kParseError);
+    EXPECT_EQ(full.errorText(),
+              "Fehler bim Einlesen der XML-Daten in Zeile 7 Spalte 35. Nachricht: \"expected end "
+              "of tag 'kaputt'\"");
+    EXPECT_TRUE(full.found(all));
+    EXPECT_EQ(full.value(all), "01");
+}
+
+TEST(XmlReaderTest, ReadsToTheEndWhileALimitedQueryIsUnsatisfied) {
+    const struct {
+        const char* name;
+        std::string text;
+        bool elementFound;
+    } cases[] = {
+        {"recipient without id", payload("<Empfaenger>01</Empfaenger>", "<kaputt>"), true},
+        {"other root element", "<Anders><DatenTeil/></Anders><kaputt>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlQuery root;
+        const std::int32_t element = root.add(XmlQuery(kRecipient, 1));
+        const std::int32_t id = root.add(XmlQuery(kRecipient + "/@id", 1));
+        const XmlReadResult result = read(c.text, root);
+        EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError) << result.errorText();
+        EXPECT_EQ(result.found(element), c.elementFound);
+        EXPECT_FALSE(result.found(id));
+    }
+    XmlQuery root;
+    const std::int32_t element = root.add(XmlQuery(kRecipient, 1));
+    const XmlReadResult clean = read("<Anders><DatenTeil/></Anders>", root);
+    EXPECT_FALSE(clean.hasError());
+    EXPECT_FALSE(clean.found(element));
+}
+
+TEST(XmlReaderTest, AQueryWithChildrenNeverStopsEarly) {
+    const std::string text = "<Q><F><N>1</N></F><kaputt></Q>";
+    XmlQuery records("/Q/F", 1);
+    records.add(XmlQuery("N", 1));
+    XmlQuery root;
+    const std::int32_t handle = root.add(records);
+    const XmlReadResult result = read(text, root);
+    EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+    EXPECT_TRUE(result.found(handle));
+}
+
+TEST(XmlReaderTest, StopPathEndsTheReadBeforeTheElementsAttributes) {
+    const std::string text = "<A><B x=\"1\">b</B><C y=\"2\">c</C><kaputt></A>";
+    XmlQuery root;
+    const std::int32_t b = root.add(XmlQuery("/A/B", -1));
+    const std::int32_t y = root.add(XmlQuery("/A/C/@y", -1));
+    const XmlReadResult result =
+        readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "/A/C");
+    EXPECT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(result.value(b), "b");
+    EXPECT_FALSE(result.found(y));
+}
+
+TEST(XmlReaderTest, AHeldStateContinuesWhereTheFirstReadStopped) {
+    const std::string text =
+        "<A><B id=\"1\">eins</B><C><B id=\"2\">zwei</B></C><B id=\"3\">drei</B></A>";
+    const auto size = static_cast<std::uint32_t>(text.size());
+    XmlReaderStateHolder holder;
+
+    XmlQuery first;
+    const std::int32_t firstB = first.add(XmlQuery("//B", 1));
+    const XmlReadResult one = readXml(text.data(), size, first, "", &holder);
+    EXPECT_EQ(one.values(firstB), std::vector<std::string>{"eins"});
+
+    // Positions carry over: the next top-level B is the second one under A.
+    XmlQuery second;
+    const std::int32_t nextB = second.add(XmlQuery("//B", 1));
+    const XmlReadResult two = readXml(text.data(), size, second, "", &holder);
+    EXPECT_FALSE(two.hasError()) << two.errorText();
+    EXPECT_EQ(two.values(nextB), std::vector<std::string>{"zwei"});
+
+    XmlQuery rest;
+    const std::int32_t restB = rest.add(XmlQuery("//B", -1));
+    const std::int32_t restId = rest.add(XmlQuery("/A/B[2]/@id", -1));
+    const XmlReadResult three = readXml(text.data(), size, rest, "", &holder);
+    EXPECT_FALSE(three.hasError()) << three.errorText();
+    EXPECT_EQ(three.values(restB), std::vector<std::string>{"drei"});
+    EXPECT_EQ(three.value(restId), "3");
+    EXPECT_FALSE(three.encodingDeclared());
+
+    const XmlReadResult after = readXml(text.data(), size, rest, "", &holder);
+    EXPECT_FALSE(after.hasError());
+    EXPECT_FALSE(after.found(restB));
+}
+
+TEST(XmlReaderTest, ParseFailuresBecomeErrorResults) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* expected;
+        std::int32_t kind;
+        const char* message;
+        bool declared;
+    } cases[] = {
+        {"declared UTF-8, expected ISO-8859-15",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>x</A>", "ISO-8859-15",
+         XmlReadResult::kWrongEncoding,
+         "Falsches Encoding der XML-Daten: \"UTF-8\". Erwartetes Encoding ist \"ISO-8859-15\"",
+         true},
+        {"declared ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>x</A>",
+         "ISO-8859-15", XmlReadResult::kWrongEncoding,
+         "Falsches Encoding der XML-Daten: \"ISO-8859-1\". Erwartetes Encoding ist "
+         "\"ISO-8859-15\"",
+         true},
+        {"unknown expected encoding", "<A>x</A>", "KEINES", XmlReadResult::kXmlException,
+         "Fehler beim Einlesen der XML-Daten. Code: 81 Nachricht: \"unable to create converter "
+         "for 'KEINES' encoding\"",
+         false},
+        {"unclosed root", "<A>", "", XmlReadResult::kParseError,
+         "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 4. Nachricht: \"input ended "
+         "before all started tags were ended; last tag started is 'A'\"",
+         false},
+        {"empty text", "", "ISO-8859-15", XmlReadResult::kParseError,
+         "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 1. Nachricht: \"invalid "
+         "document structure\"",
+         false},
+        {"unknown declared encoding", "<?xml version=\"1.0\" encoding=\"KEINES\"?><A/>", "",
+         XmlReadResult::kParseError,
+         "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 40. Nachricht: \"unable to "
+         "create converter for 'KEINES' encoding\"",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlQuery root;
+        const std::int32_t handle = root.add(XmlQuery("/A", -1));
+        const XmlReadResult result = read(c.text, root, c.expected);
+        EXPECT_TRUE(result.hasError());
+        EXPECT_EQ(result.errorKind(), c.kind);
+        EXPECT_EQ(result.errorText(), c.message);
+        EXPECT_EQ(result.encodingDeclared(), c.declared);
+        EXPECT_FALSE(result.found(handle));
+    }
+}
+
+TEST(XmlReaderTest, ChecksTheDeclaredEncodingOnlyWhenOneIsExpected) {
+    const struct {
+        const char* declaration;
+        const char* expected;
+        bool declared;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"iso-8859-15\"?>", "ISO-8859-15", true},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>", " iso-8859-15\t", true},
+        {"<?xml version=\"1.0\"?>", "ISO-8859-15", false},
+        {"", "ISO-8859-15", false},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "", true},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.declaration) + " expecting '" + c.expected + "'");
+        const bool utf8 = std::string(c.declaration).find("UTF-8") != std::string::npos;
+        const std::string text = std::string(c.declaration) + "<A a=\"x\">" +
+                                 (utf8 ? "Stra\xC3\x9F"
+                                         "e"
+                                       : "Stra\xDF"
+                                         "e") +
+                                 "</A>";
+        XmlQuery root;
+        const std::int32_t handle = root.add(XmlQuery("/A", 1));
+        const XmlReadResult result = read(text, root, c.expected);
+        EXPECT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(result.encodingDeclared(), c.declared);
+        EXPECT_EQ(result.value(handle),
+                  "Stra\xDF"
+                  "e");
+    }
+}
+
+TEST(XmlReaderTest, DecodesAsExpectedWhateverTheDocumentDeclares) {
+    // The UTF-8 bytes of an "ü" are taken as two ISO-8859-15 characters before the
+    // declaration is compared, so the read fails on the declaration, not on the bytes.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>\xC3\xBC</A>";
+    XmlQuery root;
+    root.add(XmlQuery("/A", 1));
+    EXPECT_EQ(read(text, root, "ISO-8859-15").errorKind(), XmlReadResult::kWrongEncoding);
+    const std::string latin = "<A>\xFC</A>";
+    EXPECT_EQ(read(latin, root, "ISO-8859-15").value(0), "\xFC");
+}
+
+TEST(XmlReaderTest, RecordsPrefixDeclarations) {
+    const std::string text =
+        "<a:A xmlns:a=\"urn:a\" xmlns=\"urn:d\"><B xmlns:a=\"urn:a\" xmlns:b=\"urn:a\"/></a:A>";
+    XmlQuery root;
+    root.add(XmlQuery("/A/B", 1));
+    const XmlReadResult result = read(text, root);
+    EXPECT_EQ(result.prefixFor("urn:a"), "b");
+    EXPECT_EQ(result.prefixFor("urn:d"), "");
+    EXPECT_EQ(result.prefixFor("urn:none"), "");
+    EXPECT_TRUE(result.found(0));
+}
+
+TEST(XmlReaderTest, FailuresBeforeTheParseLeaveTheRead) {
+    XmlQuery root;
+    root.add(XmlQuery("/A[x]", 1));
+    EXPECT_THROW(read("<A/>", root), boost::bad_lexical_cast);
+    XmlQuery stopless;
+    EXPECT_THROW(readXml("<A/>", 4, stopless, "/A[]"), boost::bad_lexical_cast);
+
+    // An element name outside ISO-8859-15 can't be matched against 8-bit paths.
+    XmlQuery any;
+    any.add(XmlQuery("//B", 1));
+    try {
+        read("<A><\xE2\x82\xAC\xE4\xB8\x80/></A>", any);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Fehler beim Transkodieren von Unicode zu "
+                                              "ISO-8859-15. Nachricht: \"",
+                                              0),
+                  0u)
+            << e.what();
+    }
+}
+
+TEST(XmlReaderTest, ReadsSingleValuesAndFragments) {
+    const std::string text = "<A><B>x &amp; <i>y</i></B><B>2</B><C>c</C><kaputt></A>";
+    EXPECT_EQ(readXmlValue(text, "/A/B"), "x & ");
+    EXPECT_EQ(readXmlFragment(text, "/A/B"), "x &amp; <i>y</i>");
+    EXPECT_EQ(readXmlValue(text.data(), static_cast<std::uint32_t>(text.size()), "/A/C"), "c");
+    // Cut off behind the first B: the read stops before it could see the cut.
+    EXPECT_EQ(readXmlFragment(text.data(), 26, "/A/B"), "x &amp; <i>y</i>");
+    try {
+        readXmlValue(text, "/A/D");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Fehler beim Lesen der XML-Daten (XPath: /A/D): Fehler bim Einlesen der "
+                     "XML-Daten in Zeile 1 Spalte 53. Nachricht: \"expected end of tag "
+                     "'kaputt'\"");
+    }
+    EXPECT_EQ(readXmlValue("<A/>", "/A/D"), "");
+}
+
+TEST(XmlReaderTest, PairsEveryAttributeWithItsOwnNameInTheTag) {
+    const struct {
+        const char* tag;
+        const char* a;
+        const char* b;
+    } cases[] = {
+        {"<E a=\"1\" b=\"2\">", "1", "2"},
+        {"<E\ta='1'\nb='2'>", "1", "2"},
+        {"<E\r\n  a = \"1\"\t\tb\n=\n'2' >", "1", "2"},
+        {"<E xmlns=\"urn:x\" a=\"1\" xmlns:p=\"urn:p\" b=\"2\"/>", "1", "2"},
+        {"<E b=\"2\" a=\"1\">", "1", "2"},
+        {"<E a=\"x>y\" b='it\"s'>", "x>y", "it\"s"},
+        {"<E a='q&apos;s' b=\"&lt;&#62;\">", "q&apos;s", "&lt;&#62;"},
+        {"<E a=\"\" b=''>", "", ""},
+        {"<E p:a=\"1\" xmlns:p=\"urn:p\" b=\"2\">", "1", "2"},
+        {"<E ab=\"no\" a=\"1\" bb=\"no\" b=\"2\">", "1", "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        std::string text = std::string("<R>") + c.tag;
+        if (text.back() == '>' && text[text.size() - 2] != '/') text += "</E>";
+        text += "</R>";
+        XmlQuery root;
+        const std::int32_t a = root.add(XmlQuery("/R/E/@a", -1));
+        const std::int32_t b = root.add(XmlQuery("/R/E/@b", -1));
+        const XmlReadResult result = read(text, root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(spansOf(result, a), std::vector<std::string>{c.a});
+        EXPECT_EQ(spansOf(result, b), std::vector<std::string>{c.b});
+    }
+}
+
+TEST(XmlReaderTest, AttributeValuesAreRawSpansResolvedOnDemand) {
+    const std::string text = "<A v=\"a &amp; b\" w=\"&#x41;&#66;\"/>";
+    XmlQuery root;
+    const std::int32_t v = root.add(XmlQuery("/A/@v", 1));
+    const std::int32_t w = root.add(XmlQuery("//@w", 1));
+    const XmlReadResult result = read(text, root);
+    EXPECT_EQ(spanOf(result, v), "a &amp; b");
+    EXPECT_EQ(result.value(v), "a & b");
+    EXPECT_EQ(result.value(w), "AB");
+}
+
+}  // namespace
+}  // namespace qern::util::xml

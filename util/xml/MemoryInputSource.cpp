@@ -1,0 +1,51 @@
+#include "util/xml/MemoryInputSource.h"
+
+#include <xercesc/util/BinInputStream.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qern::util::xml {
+
+namespace {
+
+// Blocks start at 4 KiB and double up to the parser's own request size, so an early stop
+// costs about what the header costs and a full read still runs in large blocks.
+constexpr std::size_t kFirstBlock = 4096;
+
+class BlockStream : public xercesc::BinInputStream {
+public:
+    BlockStream(const char* bytes, std::size_t length) : bytes_(bytes), length_(length) {}
+
+    XMLFilePos curPos() const override { return position_; }
+
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+        const std::size_t count = std::min({block_, maxToRead, length_ - position_});
+        if (count > 0) std::memcpy(toFill, bytes_ + position_, count);
+        position_ += count;
+        if (block_ < maxToRead) block_ *= 2;
+        return count;
+    }
+
+    const XMLCh* getContentType() const override { return nullptr; }
+
+private:
+    const char* bytes_;
+    std::size_t length_;
+    std::size_t position_ = 0;
+    std::size_t block_ = kFirstBlock;
+};
+
+}  // namespace
+
+MemoryInputSource::MemoryInputSource(const char* bytes, std::size_t length, const char* systemId)
+    : InputSource(systemId, xercesc::XMLPlatformUtils::fgMemoryManager),
+      bytes_(bytes),
+      length_(length) {}
+
+xercesc::BinInputStream* MemoryInputSource::makeStream() const {
+    return new (getMemoryManager()) BlockStream(bytes_, length_);
+}
+
+}  // namespace qern::util::xml

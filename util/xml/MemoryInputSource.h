@@ -1,0 +1,23 @@
+#pragma once
+
+#include <xercesc/sax/InputSource.hpp>
+
+#include <cstddef>
+
+namespace qern::util::xml {
+
+/// An input source over bytes that the caller keeps alive for the whole parse. It never
+/// copies them, and hands the parser small blocks first: the parser takes whatever a read
+/// returns, and a read that stops at a payload's header should not pay for its body.
+class MemoryInputSource : public xercesc::InputSource {
+public:
+    MemoryInputSource(const char* bytes, std::size_t length, const char* systemId);
+
+    xercesc::BinInputStream* makeStream() const override;
+
+private:
+    const char* bytes_;
+    std::size_t length_;
+};
+
+}  // namespace qern::util::xml

@@ -1,0 +1,127 @@
+#include "util/xml/Transcoding.h"
+
+#include "util/Lexical.h"
+
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+namespace qern::util::xml {
+
+namespace {
+
+using xercesc::XMLPlatformUtils;
+using xercesc::XMLTranscoder;
+
+struct SharedTranscoder {
+    XMLTranscoder* transcoder = nullptr;
+    std::string name;
+};
+
+SharedTranscoder& shared() {
+    static SharedTranscoder instance;
+    return instance;
+}
+
+void clearSharedName() {
+    shared().name.clear();
+}
+
+void initialisePlatform() {
+    static bool initialised = false;
+    if (initialised) return;
+    XMLPlatformUtils::Initialize("de_DE.ISO-8859-15", nullptr, nullptr,
+                                 XMLPlatformUtils::fgMemoryManager);
+    initialised = true;
+    std::atexit(clearSharedName);
+}
+
+std::string lenientNarrow(const XMLCh* text) {
+    std::string out;
+    for (const XMLCh* unit = text; *unit != 0; ++unit) {
+        out.push_back(*unit > 127 ? '?' : static_cast<char>(*unit & 0xFF));
+    }
+    return out;
+}
+
+std::string transcodeNarrow(const XMLCh* text, bool strict) {
+    try {
+        xercesc::TranscodeToStr converted(text, sharedTranscoder(),
+                                          XMLPlatformUtils::fgMemoryManager);
+        return std::string(reinterpret_cast<const char*>(converted.str()));
+    } catch (const xercesc::OutOfMemoryException&) {
+        throw BadAllocation();
+    } catch (const xercesc::XMLException& e) {
+        if (!strict) return lenientNarrow(text);
+        std::string message;
+        try {
+            message = toNarrowString(e.getMessage(), true);
+        } catch (const std::exception&) {
+            message.clear();
+        }
+        throw std::runtime_error(std::string("Fehler beim Transkodieren von Unicode zu ") +
+                                 kIso885915 + ". Nachricht: \"" + message +
+                                 "\" Fehlercode: " + toString(static_cast<int>(e.getCode())));
+    }
+}
+
+}  // namespace
+
+XMLTranscoder* sharedTranscoder() {
+    initialisePlatform();
+    SharedTranscoder& cache = shared();
+    if (cache.name == kIso885915 && cache.transcoder != nullptr) return cache.transcoder;
+    cache.name = kIso885915;
+    try {
+        xercesc::XMLTransService::Codes code = xercesc::XMLTransService::Ok;
+        XMLTranscoder* made = XMLPlatformUtils::fgTransService->makeNewTranscoderFor(
+            kIso885915, code, 4096, XMLPlatformUtils::fgMemoryManager);
+        if (code != xercesc::XMLTransService::Ok || made == nullptr) {
+            delete made;
+            cache.name.clear();
+            cache.transcoder = nullptr;
+            throw std::runtime_error(std::string("StrX Internal Error: Could not create ") +
+                                     kIso885915 + "-std::string transcoder.");
+        }
+        // A transcoder from an earlier cache generation is kept alive: callers may hold it.
+        cache.transcoder = made;
+    } catch (const xercesc::OutOfMemoryException&) {
+        cache.name.clear();
+        throw BadAllocation();
+    }
+    return cache.transcoder;
+}
+
+std::string toNarrowString(const XMLCh* text, bool strict) {
+    if (text == nullptr || *text == 0) return std::string();
+    return transcodeNarrow(text, strict);
+}
+
+void assignNarrowString(const XMLCh* text, std::string& out) {
+    out.clear();
+    if (text == nullptr) return;
+    for (const XMLCh* unit = text; *unit != 0; ++unit) {
+        if (*unit > 127) {
+            out = transcodeNarrow(text, true);
+            return;
+        }
+        out.push_back(static_cast<char>(*unit));
+    }
+}
+
+WideString toWideString(const char* text, std::size_t length) {
+    std::unique_ptr<XMLCh[]> units(new XMLCh[length + 1]);
+    std::unique_ptr<unsigned char[]> sizes(new unsigned char[length + 2]);
+    XMLSize_t eaten = 0;
+    const XMLSize_t made =
+        sharedTranscoder()->transcodeFrom(reinterpret_cast<const XMLByte*>(text), length,
+                                          units.get(), length + 1, eaten, sizes.get());
+    units[made] = 0;
+    return WideString(std::move(units), made);
+}
+
+}  // namespace qern::util::xml

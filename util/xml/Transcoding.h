@@ -1,0 +1,56 @@
+#pragma once
+
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XercesDefs.hpp>
+
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace qern::util::xml {
+
+/// The encoding of all text in the plugin.
+inline constexpr const char* kIso885915 = "ISO-8859-15";
+
+/// Memory ran out inside the parser library; the text is the one the host knows.
+class BadAllocation : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "bad allocation"; }
+};
+
+/// The process-wide ISO-8859-15 transcoder. The first call initialises the XML platform,
+/// which is never terminated; the transcoder is never deleted. Throws `std::runtime_error`
+/// "StrX Internal Error: Could not create ..." when the transcoder can't be made.
+xercesc::XMLTranscoder* sharedTranscoder();
+
+/// A 0-terminated parser string as ISO-8859-15 text; null and "" give "". Strict: a
+/// character that ISO-8859-15 can't represent throws `std::runtime_error`
+/// "Fehler beim Transkodieren von Unicode zu ISO-8859-15. ..."; lenient: it becomes "?".
+std::string toNarrowString(const XMLCh* text, bool strict = true);
+
+/// `toNarrowString(text, true)` into `out`, reusing its storage; names made only of ASCII
+/// (every name of the documents we read) take no detour through the transcoder.
+void assignNarrowString(const XMLCh* text, std::string& out);
+
+/// A 0-terminated 16-bit copy of 8-bit text; owns its buffer.
+class WideString {
+public:
+    WideString(std::unique_ptr<XMLCh[]> units, std::size_t length)
+        : units_(std::move(units)), length_(length) {}
+
+    const XMLCh* data() const { return units_.get(); }
+    std::size_t length() const { return length_; }
+
+private:
+    std::unique_ptr<XMLCh[]> units_;
+    std::size_t length_;
+};
+
+/// ISO-8859-15 bytes as a parser string. Failures of the transcoder pass unchanged.
+WideString toWideString(const char* text, std::size_t length);
+inline WideString toWideString(const std::string& text) {
+    return toWideString(text.data(), text.size());
+}
+
+}  // namespace qern::util::xml

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qern::util::xml {
+
+/// One step of a path: an element with an optional position, an attribute, or a gap.
+struct XPathStep {
+    static constexpr std::int32_t kElement = 0;
+    static constexpr std::int32_t kAttribute = 1;
+    static constexpr std::int32_t kGap = 2;
+    static constexpr std::int32_t kAnyPosition = -1;
+
+    std::string name;                      ///< local name; empty for a gap
+    std::int32_t position = kAnyPosition;  ///< 1-based among same-named siblings, -1 = any
+    std::int32_t kind = kElement;          ///< kElement, kAttribute or kGap
+
+    bool operator==(const XPathStep& other) const {
+        return name == other.name && position == other.position && kind == other.kind;
+    }
+};
+
+enum class MatchResult { None = 0, Below = 1, Full = 2 };
+
+/// A parsed path expression, anchored at the document's root element, or the concrete
+/// path of the place where the reader stands. The empty path is the document itself.
+class XPath {
+public:
+    XPath() = default;
+    /// Parses a path text such as "/A[1]//B/@id". A position that is not an optionally
+    /// signed 32-bit decimal throws `boost::bad_lexical_cast`; nothing else is rejected.
+    explicit XPath(const std::string& text);
+
+    bool isEmpty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    const XPathStep& operator[](std::size_t index) const { return steps_[index]; }
+
+    /// This path's steps followed by those of `child`.
+    XPath concat(const XPath& child) const;
+
+    /// Matches this path as a pattern against the concrete path `concrete`: `Full` when
+    /// it names that place, `Below` when the place lies inside something it names.
+    MatchResult match(const XPath& concrete) const;
+    bool matchesExactly(const XPath& concrete) const;
+
+    /// Appends or removes the last step. Removed steps keep their storage, so a reader
+    /// that pushes and pops per element does not allocate once the depth has been seen.
+    void push(const std::string& name, std::int32_t position, std::int32_t kind);
+    void push(const char* name, std::size_t nameLength, std::int32_t position, std::int32_t kind);
+    void pop();
+
+    bool operator==(const XPath& other) const;
+    bool operator!=(const XPath& other) const { return !(*this == other); }
+
+private:
+    MatchResult matchFrom(const XPath& concrete, std::size_t i, std::size_t j) const;
+
+    std::vector<XPathStep> steps_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace qern::util::xml

@@ -1,0 +1,230 @@
+#include "util/xml/XmlReadResult.h"
+
+#include "util/Lexical.h"
+#include "util/xml/ParserSecurity.h"
+#include "util/xml/Transcoding.h"
+
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/dom/DOMNode.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include <new>
+#include <stdexcept>
+
+namespace qern::util::xml {
+
+namespace {
+
+using xercesc::XMLPlatformUtils;
+
+// Without an error handler the DOM parser returns a partial document for a fragment that
+// is not well formed, and a broken value would pass as a good one.
+class ThrowingErrorHandler : public xercesc::ErrorHandler {
+public:
+    void warning(const xercesc::SAXParseException&) override {}
+    void error(const xercesc::SAXParseException&) override {}
+    void fatalError(const xercesc::SAXParseException& e) override { throw e; }
+    void resetErrors() override {}
+};
+
+xercesc::XercesDOMParser& fragmentParser() {
+    static ThrowingErrorHandler errorHandler;
+    static xercesc::XercesDOMParser* parser = [] {
+        auto* made =
+            new xercesc::XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);
+        made->setErrorHandler(&errorHandler);
+        made->setDisableDefaultEntityResolution(true);
+        made->setLoadExternalDTD(false);
+        made->setSecurityManager(&parserSecurityManager());
+        return made;
+    }();
+    return *parser;
+}
+
+std::string quoted(const XMLCh* message) {
+    return "\"" + toNarrowString(message, true) + "\"";
+}
+
+// Resets the parser's document memory when resolution leaves by any road.
+struct DocumentPoolReset {
+    xercesc::XercesDOMParser& parser;
+    ~DocumentPoolReset() { parser.resetDocumentPool(); }
+};
+
+}  // namespace
+
+XmlReadResult::XmlReadResult()
+    : storage_(std::make_shared<XmlMatchGroup>()),
+      entries_(storage_.get()),
+      prefixes_(std::make_shared<std::map<std::string, std::string>>()) {}
+
+XmlReadResult::XmlReadResult(XmlMatchGroup entries,
+                             std::shared_ptr<const XmlValueTranscoder> transcoder,
+                             std::map<std::string, std::string> prefixes, bool encodingDeclared)
+    : storage_(std::make_shared<XmlMatchGroup>(std::move(entries))),
+      entries_(storage_.get()),
+      transcoder_(std::move(transcoder)),
+      prefixes_(std::make_shared<std::map<std::string, std::string>>(std::move(prefixes))),
+      encodingDeclared_(encodingDeclared) {}
+
+XmlReadResult XmlReadResult::error(std::int32_t kind, const std::string& text,
+                                   bool encodingDeclared) {
+    XmlReadResult result;
+    result.setError(kind, text);
+    result.encodingDeclared_ = encodingDeclared;
+    return result;
+}
+
+void XmlReadResult::setError(std::int32_t kind, const std::string& text) {
+    errorKind_ = kind;
+    errorText_ = text;
+}
+
+std::int32_t XmlReadResult::indexOf(const std::string& path) const {
+    for (std::size_t i = 0; i < entries_->size(); ++i) {
+        const auto& text = (*entries_)[i].path;
+        if (text && *text == path) return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+const XmlMatchEntry* XmlReadResult::entry(std::int32_t handle) const {
+    if (handle < 0 || static_cast<std::size_t>(handle) >= entries_->size()) return nullptr;
+    return &(*entries_)[static_cast<std::size_t>(handle)];
+}
+
+bool XmlReadResult::found(std::int32_t handle) const {
+    const XmlMatchEntry* e = entry(handle);
+    return e != nullptr && !e->matches.empty();
+}
+
+std::size_t XmlReadResult::count(std::int32_t handle) const {
+    const XmlMatchEntry* e = entry(handle);
+    return e == nullptr ? 0 : e->matches.size();
+}
+
+std::string XmlReadResult::resolve(const XmlMatchEntry& e, const XmlFragment& fragment) const {
+    if (!transcoder_) throw std::runtime_error(errorText_);
+    return resolveXmlFragment(e.path ? *e.path : std::string(), fragment.start, fragment.length,
+                              *transcoder_);
+}
+
+std::string XmlReadResult::value(std::int32_t handle) const {
+    const XmlMatchEntry* e = entry(handle);
+    if (e == nullptr || e->matches.empty()) return std::string();
+    return resolve(*e, e->matches.front());
+}
+
+std::vector<std::string> XmlReadResult::values(std::int32_t handle) const {
+    std::vector<std::string> resolved;
+    const XmlMatchEntry* e = entry(handle);
+    if (e == nullptr) return resolved;
+    resolved.reserve(e->matches.size());
+    for (const XmlFragment& fragment : e->matches)
+        resolved.push_back(resolve(*e, fragment));
+    return resolved;
+}
+
+bool XmlReadResult::fragment(std::int32_t handle, const char*& start, std::uint32_t& length) const {
+    const XmlMatchEntry* e = entry(handle);
+    if (e == nullptr || e->matches.empty()) return false;
+    start = e->matches.front().start;
+    length = e->matches.front().length;
+    return true;
+}
+
+std::vector<XmlFragment> XmlReadResult::fragments(std::int32_t handle) const {
+    const XmlMatchEntry* e = entry(handle);
+    return e == nullptr ? std::vector<XmlFragment>() : e->matches;
+}
+
+std::vector<XmlReadResult> XmlReadResult::subResults(std::int32_t handle) const {
+    std::vector<XmlReadResult> groups;
+    const XmlMatchEntry* e = entry(handle);
+    if (e == nullptr) return groups;
+    // A query with a limit still opens a group for child matches inside its matches beyond
+    // the limit; those groups belong to no recorded match.
+    const std::size_t count = std::min(e->groups.size(), e->matches.size());
+    groups.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        XmlReadResult group;
+        group.storage_ = storage_;
+        group.entries_ = &e->groups[i];
+        group.transcoder_ = transcoder_;
+        group.encodingDeclared_ = encodingDeclared_;
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+XmlReadResult XmlReadResult::subResult(std::int32_t handle) const {
+    const XmlMatchEntry* e = entry(handle);
+    if (e == nullptr || e->groups.empty() || e->matches.empty()) {
+        return error(kNoResults, "No results", encodingDeclared_);
+    }
+    XmlReadResult group;
+    group.storage_ = storage_;
+    group.entries_ = &e->groups.front();
+    group.transcoder_ = transcoder_;
+    group.encodingDeclared_ = encodingDeclared_;
+    return group;
+}
+
+std::string XmlReadResult::prefixFor(const std::string& uri) const {
+    const auto it = prefixes_->find(uri);
+    return it == prefixes_->end() ? std::string() : it->second;
+}
+
+std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
+                               const XmlValueTranscoder& transcoder) {
+    if (length == 0) return std::string();
+    const std::string prefix = "Fehler beim Aufl\xF6sen der XML-Daten von \"" + path + "\"";
+    try {
+        sharedTranscoder();
+        xercesc::XercesDOMParser& parser = fragmentParser();
+        parser.setSkipDTDValidation(true);
+        std::string wrapped;
+        wrapped.reserve(transcoder.open().size() + length + transcoder.close().size());
+        wrapped.append(transcoder.open()).append(start, length).append(transcoder.close());
+        parser.reset();
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(wrapped.data()),
+                                          wrapped.size(), "doc", false,
+                                          XMLPlatformUtils::fgMemoryManager);
+        const WideString encoding = toWideString(transcoder.sourceEncoding());
+        source.setEncoding(encoding.data());
+        DocumentPoolReset reset{parser};
+        parser.parse(source);
+        const xercesc::DOMDocument* document = parser.getDocument();
+        const xercesc::DOMNode* element = document ? document->getFirstChild() : nullptr;
+        const xercesc::DOMNode* node = element ? element->getFirstChild() : nullptr;
+        const XMLCh* value = node ? node->getNodeValue() : nullptr;
+        if (value == nullptr) return std::string();
+        xercesc::TranscodeToStr converted(value, transcoder.output(),
+                                          XMLPlatformUtils::fgMemoryManager);
+        return std::string(reinterpret_cast<const char*>(converted.str()));
+    } catch (const xercesc::OutOfMemoryException&) {
+        throw BadAllocation();
+    } catch (const xercesc::XMLException& e) {
+        throw std::runtime_error(
+            prefix + " (XMLException). Code: " + toString(static_cast<int>(e.getCode())) +
+            " Nachricht: " + quoted(e.getMessage()));
+    } catch (const xercesc::DOMException& e) {
+        throw std::runtime_error(prefix +
+                                 " (DOMException). Code: " + toString(static_cast<int>(e.code)) +
+                                 " Nachricht: " + quoted(e.getMessage()));
+    } catch (const xercesc::SAXParseException& e) {
+        throw std::runtime_error(prefix + " bei Zeile " + toString(e.getLineNumber()) + " Spalte " +
+                                 toString(e.getColumnNumber()) +
+                                 ". Nachricht: " + quoted(e.getMessage()));
+    }
+}
+
+}  // namespace qern::util::xml

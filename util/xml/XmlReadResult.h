@@ -1,0 +1,103 @@
+#pragma once
+
+#include "util/xml/XmlMatch.h"
+#include "util/xml/XmlValueTranscoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qern::util::xml {
+
+/// The outcome of one read, or one group of a query with children: the matches recorded
+/// per query (at the handles `XmlQuery::add` returned on that level), the read's error
+/// state and the namespace prefixes seen. Matches point into the read text, which the
+/// caller keeps alive while it uses the result. Cheap to copy: copies share the matches.
+class XmlReadResult {
+public:
+    enum ErrorKind : std::int32_t {
+        kNoError = 0,
+        kWrongEncoding = 1,  ///< declared encoding differs, or no value transcoder
+        kXmlException = 2,
+        kParseError = 3,
+        kNoResults = 5,  ///< `subResult` of a query without groups
+    };
+
+    /// An empty result without error.
+    XmlReadResult();
+
+    bool hasError() const { return errorKind_ != kNoError; }
+    std::string errorText() const { return errorText_; }
+    std::int32_t errorKind() const { return errorKind_; }
+    bool encodingDeclared() const { return encodingDeclared_; }
+
+    /// The handle of the first query whose registered path text equals `path` byte for
+    /// byte and that has matched; -1 otherwise.
+    std::int32_t indexOf(const std::string& path) const;
+
+    bool found(std::int32_t handle) const;
+    std::size_t count(std::int32_t handle) const;
+    /// The resolved text of the first match, "" if none. A fragment that can't be
+    /// resolved throws `std::runtime_error` "Fehler beim Aufl\xF6sen der XML-Daten ...".
+    std::string value(std::int32_t handle) const;
+    std::vector<std::string> values(std::int32_t handle) const;
+    /// The raw span of the first match; false if none.
+    bool fragment(std::int32_t handle, const char*& start, std::uint32_t& length) const;
+    std::vector<XmlFragment> fragments(std::int32_t handle) const;
+    /// One result per match of a query with children, in document order, answering with
+    /// the children's handles.
+    std::vector<XmlReadResult> subResults(std::int32_t handle) const;
+    /// The first of `subResults`, or an error result of kind 5, "No results".
+    XmlReadResult subResult(std::int32_t handle) const;
+
+    bool found(const std::string& path) const { return found(indexOf(path)); }
+    std::size_t count(const std::string& path) const { return count(indexOf(path)); }
+    std::string value(const std::string& path) const { return value(indexOf(path)); }
+    std::vector<std::string> values(const std::string& path) const { return values(indexOf(path)); }
+    bool fragment(const std::string& path, const char*& start, std::uint32_t& length) const {
+        return fragment(indexOf(path), start, length);
+    }
+    std::vector<XmlFragment> fragments(const std::string& path) const {
+        return fragments(indexOf(path));
+    }
+    std::vector<XmlReadResult> subResults(const std::string& path) const {
+        return subResults(indexOf(path));
+    }
+    XmlReadResult subResult(const std::string& path) const { return subResult(indexOf(path)); }
+
+    /// The prefix last declared for the namespace `uri`, "" if none.
+    std::string prefixFor(const std::string& uri) const;
+
+    /// For the reader: a result over the top-level entries of a read.
+    XmlReadResult(XmlMatchGroup entries, std::shared_ptr<const XmlValueTranscoder> transcoder,
+                  std::map<std::string, std::string> prefixes, bool encodingDeclared);
+    /// For the reader: an error result without matches.
+    static XmlReadResult error(std::int32_t kind, const std::string& text, bool encodingDeclared);
+    /// For the reader: marks this result as failed, keeping what it holds.
+    void setError(std::int32_t kind, const std::string& text);
+
+private:
+    const XmlMatchEntry* entry(std::int32_t handle) const;
+    std::string resolve(const XmlMatchEntry& entry, const XmlFragment& fragment) const;
+
+    std::shared_ptr<const XmlMatchGroup> storage_;
+    const XmlMatchGroup* entries_ = nullptr;
+    std::string errorText_;
+    std::int32_t errorKind_ = kNoError;
+    std::shared_ptr<const XmlValueTranscoder> transcoder_;
+    std::shared_ptr<const std::map<std::string, std::string>> prefixes_;
+    bool encodingDeclared_ = false;
+};
+
+/// The text of a fragment of a read document, parsed as "<r>" fragment "</r>" in the
+/// encoding the document was decoded with and delivered in the transcoder's output
+/// encoding. Only the first child node counts: «a<b/>c» gives «a». `path` is used in
+/// messages only. Throws `std::runtime_error` with the reason when the fragment can't be
+/// parsed or holds a character that the output encoding can't represent.
+std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
+                               const XmlValueTranscoder& transcoder);
+
+}  // namespace qern::util::xml

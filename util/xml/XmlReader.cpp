@@ -1,0 +1,251 @@
+#include "util/xml/XmlReader.h"
+
+#include "util/Lexical.h"
+#include "util/Text.h"
+#include "util/xml/MemoryInputSource.h"
+#include "util/xml/ParserSecurity.h"
+#include "util/xml/Transcoding.h"
+#include "util/xml/WrongEncodingException.h"
+#include "util/xml/XmlEncodingHandler.h"
+#include "util/xml/XmlReaderHandler.h"
+
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include <memory>
+#include <stdexcept>
+
+namespace qern::util::xml {
+
+namespace {
+
+using xercesc::XMLUni;
+
+std::unique_ptr<xercesc::SAX2XMLReader> createReader(XmlReaderState& state) {
+    std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader(
+        xercesc::XMLPlatformUtils::fgMemoryManager, nullptr));
+    reader->setFeature(XMLUni::fgXercesCalculateSrcOfs, true);
+    reader->setFeature(XMLUni::fgXercesSchema, false);
+    reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
+    reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+    reader->setFeature(XMLUni::fgXercesLoadSchema, false);
+    // Documents come from outside: the parser must never open a file or a URL that one
+    // names, and entity expansion must stay bounded.
+    reader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+    reader->setProperty(XMLUni::fgXercesSecurityManager, &parserSecurityManager());
+    reader->setDeclarationHandler(&state.entityGuard);
+    return reader;
+}
+
+bool byteIs(const char* text, std::uint32_t length, std::uint32_t at, unsigned char value) {
+    return at < length && static_cast<unsigned char>(text[at]) == value;
+}
+
+// The parser tells the encoding it decodes with only through the XML declaration, and
+// there UTF-16 without its byte order; the first bytes tell the rest.
+XmlUnitLayout sniffLayout(const char* text, std::uint32_t length) {
+    if (byteIs(text, length, 0, 0xFF) && byteIs(text, length, 1, 0xFE)) return {2, false};
+    if (byteIs(text, length, 0, 0xFE) && byteIs(text, length, 1, 0xFF)) return {2, true};
+    if (byteIs(text, length, 0, '<') && byteIs(text, length, 1, 0)) return {2, false};
+    if (byteIs(text, length, 0, 0) && byteIs(text, length, 1, '<')) return {2, true};
+    return {1, false};
+}
+
+bool isUtf16Name(const std::string& name) {
+    const std::string lower = toLower(name);
+    return lower.find("utf-16") != std::string::npos || lower.find("utf16") != std::string::npos ||
+           lower.find("ucs-2") != std::string::npos;
+}
+
+void settleEncoding(XmlReaderState& state, const XmlEncodingHandler& handler, const char* text,
+                    std::uint32_t length, const std::string& expected) {
+    state.encodingName = handler.declaredEncoding();
+    if (!expected.empty()) {
+        state.sourceEncoding = handler.encodingDeclared() ? state.encodingName : expected;
+        state.layout = isUtf16Name(expected) ? sniffLayout(text, length) : XmlUnitLayout{};
+        return;
+    }
+    state.layout = sniffLayout(text, length);
+    if (state.layout.width == 2) {
+        state.sourceEncoding = state.layout.bigEndian ? "UTF-16BE" : "UTF-16LE";
+    } else if (!handler.actualEncoding().empty()) {
+        state.sourceEncoding = handler.actualEncoding();
+    } else {
+        state.sourceEncoding = "UTF-8";
+    }
+}
+
+std::shared_ptr<const XmlValueTranscoder> valueTranscoder(const XmlReaderState& state,
+                                                          const std::string& expected,
+                                                          std::string& failure) {
+    // Values are handed out as ISO-8859-15 text; a read with an expected encoding gives
+    // them in the encoding the document declares, which the check has matched with it.
+    const std::string output = expected.empty() ? std::string(kIso885915) : state.encodingName;
+    std::string failedName;
+    auto made = XmlValueTranscoder::make(state.sourceEncoding, output, failedName);
+    if (!made) failure = "Konnte Transcoder f\xFCr \"" + failedName + "\" nicht initialisieren";
+    return made;
+}
+
+// Undoes the handler set-up on every road out of a read.
+class HandlerInstallation {
+public:
+    HandlerInstallation(xercesc::SAX2XMLReader& reader, XmlReaderHandler& handler,
+                        XmlEncodingHandler& encoding)
+        : reader_(reader), encoding_(encoding) {
+        reader_.setContentHandler(&handler);
+        reader_.setErrorHandler(&handler);
+        reader_.installAdvDocHandler(&encoding_);
+    }
+    ~HandlerInstallation() {
+        reader_.removeAdvDocHandler(&encoding_);
+        reader_.setContentHandler(nullptr);
+        reader_.setErrorHandler(nullptr);
+    }
+
+private:
+    xercesc::SAX2XMLReader& reader_;
+    XmlEncodingHandler& encoding_;
+};
+
+XmlReadResult parse(const char* text, std::uint32_t length, const XmlQuery& root,
+                    const XmlTransformations* transformations, std::string* output,
+                    const std::string& stopPath, XmlReaderStateHolder* holder,
+                    const std::string& expected) {
+    sharedTranscoder();
+    std::unique_ptr<XmlReaderState> own;
+    XmlReaderState& state =
+        holder != nullptr ? holder->state() : *(own = std::make_unique<XmlReaderState>());
+    const bool fresh = !state.reader;
+    if (fresh) state.reader = createReader(state);
+    if (output != nullptr && output->size() <= length && output->capacity() != length) {
+        output->reserve(length);
+    }
+
+    XmlReaderHandler handler(text, length, root, stopPath, state, transformations, output);
+    XmlEncodingHandler encoding(expected);
+    HandlerInstallation installation(*state.reader, handler, encoding);
+    xercesc::SAX2XMLReader& reader = *state.reader;
+    try {
+        bool more = state.moreToCome;
+        if (fresh) {
+            state.source = std::make_unique<MemoryInputSource>(text, length, "XML Document");
+            if (!expected.empty()) state.source->setEncoding(toWideString(expected).data());
+            more = reader.parseFirst(*state.source, state.token);
+            settleEncoding(state, encoding, text, length, expected);
+        }
+        // Every needed match recorded: the rest of the document is never scanned.
+        while (more) {
+            more = reader.parseNext(state.token);
+            if (handler.stopRequested()) break;
+        }
+        if (output != nullptr && handler.copiedUpTo() < length) {
+            output->append(text + handler.copiedUpTo(), length - handler.copiedUpTo());
+        }
+        state.moreToCome = more;
+
+        std::string failure;
+        auto transcoder = valueTranscoder(state, expected, failure);
+        XmlReadResult result(handler.takeEntries(), transcoder, handler.takePrefixes(),
+                             encoding.encodingDeclared());
+        if (!transcoder) result.setError(XmlReadResult::kWrongEncoding, failure);
+        return result;
+    } catch (const xercesc::OutOfMemoryException&) {
+        state.moreToCome = false;
+        throw BadAllocation();
+    } catch (const xercesc::XMLException& e) {
+        state.moreToCome = false;
+        return XmlReadResult::error(
+            XmlReadResult::kXmlException,
+            "Fehler beim Einlesen der XML-Daten. Code: " + toString(static_cast<int>(e.getCode())) +
+                " Nachricht: \"" + toNarrowString(e.getMessage()) + "\"",
+            encoding.encodingDeclared());
+    } catch (const xercesc::SAXParseException& e) {
+        state.moreToCome = false;
+        const std::string text3 = "Fehler bim Einlesen der XML-Daten in Zeile " +
+                                  toString(e.getLineNumber()) + " Spalte " +
+                                  toString(e.getColumnNumber()) + ". Nachricht: \"" +
+                                  toNarrowString(e.getMessage()) + "\"";
+        XmlMatchGroup entries = handler.takeEntries();
+        std::shared_ptr<const XmlValueTranscoder> transcoder;
+        if (!entries.empty()) {
+            std::string failure;
+            transcoder = valueTranscoder(state, expected, failure);
+        }
+        XmlReadResult result(std::move(entries), transcoder, handler.takePrefixes(),
+                             encoding.encodingDeclared());
+        result.setError(XmlReadResult::kParseError, text3);
+        return result;
+    } catch (const WrongEncodingException& e) {
+        state.moreToCome = false;
+        return XmlReadResult::error(XmlReadResult::kWrongEncoding, e.what(),
+                                    encoding.encodingDeclared());
+    } catch (...) {
+        state.moreToCome = false;
+        throw;
+    }
+}
+
+template <typename Take>
+std::string readFirst(const char* text, std::uint32_t length, const std::string& path, Take take) {
+    XmlQuery root;
+    const std::int32_t handle = root.add(XmlQuery(path, 1));
+    const XmlReadResult result = readXml(text, length, root);
+    if (result.hasError() && !result.found(handle)) {
+        throw std::runtime_error("Fehler beim Lesen der XML-Daten (XPath: " + path +
+                                 "): " + result.errorText());
+    }
+    return take(result, handle);
+}
+
+std::string firstValue(const XmlReadResult& result, std::int32_t handle) {
+    return result.value(handle);
+}
+
+std::string firstFragment(const XmlReadResult& result, std::int32_t handle) {
+    const char* start = nullptr;
+    std::uint32_t length = 0;
+    return result.fragment(handle, start, length) ? std::string(start, length) : std::string();
+}
+
+std::uint32_t lengthOf(const std::string& text) {
+    return static_cast<std::uint32_t>(text.size());
+}
+
+}  // namespace
+
+XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& root,
+                      const std::string& stopPath, XmlReaderStateHolder* state,
+                      const std::string& expectedEncoding) {
+    return parse(text, length, root, nullptr, nullptr, stopPath, state, expectedEncoding);
+}
+
+XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& root,
+                      const XmlTransformations& transformations, std::string& output,
+                      const std::string& stopPath, XmlReaderStateHolder* state,
+                      const std::string& expectedEncoding) {
+    return parse(text, length, root, &transformations, &output, stopPath, state, expectedEncoding);
+}
+
+std::string readXmlValue(const char* text, std::uint32_t length, const std::string& path) {
+    return readFirst(text, length, path, firstValue);
+}
+
+std::string readXmlValue(const std::string& text, const std::string& path) {
+    return readXmlValue(text.data(), lengthOf(text), path);
+}
+
+std::string readXmlFragment(const char* text, std::uint32_t length, const std::string& path) {
+    return readFirst(text, length, path, firstFragment);
+}
+
+std::string readXmlFragment(const std::string& text, const std::string& path) {
+    return readXmlFragment(text.data(), lengthOf(text), path);
+}
+
+}  // namespace qern::util::xml

@@ -1,0 +1,381 @@
+#include "util/xml/XmlReaderHandler.h"
+
+#include "util/Lexical.h"
+#include "util/xml/ParserSecurity.h"
+#include "util/xml/Transcoding.h"
+
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+namespace qern::util::xml {
+
+namespace {
+
+bool holdsAttributeOrGap(const XPath& pattern) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i].kind != XPathStep::kElement) return true;
+    }
+    return false;
+}
+
+bool limited(std::size_t count, std::int32_t maxCount) {
+    // -1 means no limit: compared unsigned it is never reached.
+    return count >= static_cast<std::uint32_t>(maxCount);
+}
+
+}  // namespace
+
+XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const XmlQuery& root,
+                                   const std::string& stopPath, XmlReaderState& state,
+                                   const XmlTransformations* transformations, std::string* output)
+    : text_(text), length_(length), state_(state), stopPath_(stopPath), output_(output) {
+    buildNode(root_, root, XPath());
+    root_.pattern = XPath();
+    linkNodes(root_);
+    root_.entry = &rootEntry_;
+    rootEntry_.path = root_.pathText;
+    if (transformations != nullptr) {
+        for (const XmlTransformations::Entry& entry : transformations->entries()) {
+            transformations_.push_back({XPath(entry.path), entry.function});
+        }
+    }
+    if (state_.locator != nullptr) state_.entityGuard.setLocator(state_.locator);
+}
+
+XmlReaderHandler::~XmlReaderHandler() = default;
+
+void XmlReaderHandler::buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern) {
+    node.pattern = parentPattern.concat(XPath(query.path()));
+    node.pathText = std::make_shared<const std::string>(query.path());
+    node.maxCount = query.maxCount();
+    if (&node != &root_) {
+        if (!node.pattern.isEmpty() && node.maxCount == -1) earlyStopAllowed_ = false;
+        if (holdsAttributeOrGap(node.pattern)) attributesWanted_ = true;
+    }
+    node.children.resize(query.children().size());
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+        buildNode(node.children[i], query.children()[i], node.pattern);
+    }
+}
+
+void XmlReaderHandler::linkNodes(Node& node) {
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+        node.children[i].parent = &node;
+        node.children[i].index = i;
+        linkNodes(node.children[i]);
+    }
+}
+
+XmlMatchGroup XmlReaderHandler::takeEntries() {
+    if (rootEntry_.groups.empty()) return XmlMatchGroup();
+    return std::move(rootEntry_.groups.front());
+}
+
+void XmlReaderHandler::giveEntry(Node& node) {
+    // Walk up to the nearest node that has an entry, then come back down: the nearest
+    // one lends its current group, every node in between opens a new group, so that the
+    // k-th match of a query owns the k-th group.
+    std::vector<Node*> chain;
+    Node* ancestor = &node;
+    while (ancestor->entry == nullptr) {
+        chain.push_back(ancestor);
+        ancestor = ancestor->parent;
+    }
+    if (ancestor->entry->groups.empty()) {
+        ancestor->entry->groups.emplace_back(ancestor->children.size());
+    }
+    XmlMatchGroup* group = &ancestor->entry->groups.back();
+    for (std::size_t i = chain.size(); i-- > 0;) {
+        Node& current = *chain[i];
+        current.entry = &(*group)[current.index];
+        if (!current.entry->path) current.entry->path = current.pathText;
+        if (i > 0) {
+            current.entry->groups.emplace_back(current.children.size());
+            group = &current.entry->groups.back();
+        }
+    }
+}
+
+void XmlReaderHandler::forgetEntries(Node& node) {
+    for (Node& child : node.children) {
+        child.entry = nullptr;
+        forgetEntries(child);
+    }
+}
+
+bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t length) {
+    bool recorded = false;
+    for (Node& child : node.children) {
+        switch (child.pattern.match(state_.currentPath)) {
+            case MatchResult::Full:
+                if (child.entry == nullptr) giveEntry(child);
+                if (!limited(child.entry->matches.size(), child.maxCount)) {
+                    XmlMatchEntry& entry = *child.entry;
+                    entry.matches.push_back({text_ + start, length});
+                    if (!child.children.empty()) {
+                        if (entry.groups.size() < entry.matches.size()) {
+                            entry.groups.emplace_back(child.children.size());
+                        }
+                        child.entry = nullptr;
+                    }
+                    forgetEntries(child);
+                    recorded = true;
+                }
+                break;
+            case MatchResult::Below:
+                if (record(child, start, length)) recorded = true;
+                break;
+            case MatchResult::None:
+                break;
+        }
+    }
+    return recorded;
+}
+
+bool XmlReaderHandler::satisfied(const Node& node) const {
+    for (const Node& child : node.children) {
+        if (!child.pattern.isEmpty() &&
+            (child.entry == nullptr || !limited(child.entry->matches.size(), child.maxCount))) {
+            return false;
+        }
+        if (!satisfied(child)) return false;
+    }
+    return true;
+}
+
+void XmlReaderHandler::requestStopIfSatisfied() {
+    // The payload behind the header can be huge: once every query has what it asked for,
+    // the rest of the document is never scanned.
+    if (earlyStopAllowed_ && satisfied(root_)) stopRequested_ = true;
+}
+
+std::uint32_t XmlReaderHandler::sourceOffset() const {
+    return static_cast<std::uint32_t>(state_.reader->getSrcOffset() & 0xFFFFFFFFu) +
+           state_.offsetBase;
+}
+
+void XmlReaderHandler::settleOffsetBase() {
+    // Whether the parser counts a byte-order mark depends on whether an XML declaration
+    // follows it; the root's start tag, which ends in ">", tells which it did.
+    state_.offsetSettled = true;
+    std::uint32_t mark = 0;
+    if (length_ >= 3 && std::string(text_, 3) == "\xEF\xBB\xBF") {
+        mark = 3;
+    } else if (length_ >= 2 &&
+               (std::string(text_, 2) == "\xFF\xFE" || std::string(text_, 2) == "\xFE\xFF")) {
+        mark = 2;
+    }
+    if (mark == 0) return;
+    const std::uint32_t width = state_.layout.width;
+    const std::uint32_t raw = sourceOffset();
+    const auto closesTag = [&](std::uint32_t end) {
+        return end >= width && end <= length_ && unitAt(end - width) == '>';
+    };
+    if (!closesTag(raw) && closesTag(raw + mark)) state_.offsetBase = mark;
+}
+
+std::uint32_t XmlReaderHandler::unitAt(std::uint32_t offset) const {
+    const auto byte = [this](std::uint32_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(text_[at]));
+    };
+    if (state_.layout.width == 1) return byte(offset);
+    return state_.layout.bigEndian ? (byte(offset) << 8) | byte(offset + 1)
+                                   : byte(offset) | (byte(offset + 1) << 8);
+}
+
+bool XmlReaderHandler::isSpace(std::uint32_t unit) const {
+    return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
+}
+
+std::uint32_t XmlReaderHandler::tagStartBefore(std::uint32_t end) const {
+    // The parser's offset after a tag is exact, while the one before its token is not
+    // (after an entity reference it points into the replacement text). A tag holds no
+    // "<" but its first, not even inside a quoted value, so the nearest one back is it.
+    const std::uint32_t width = state_.layout.width;
+    if (end > length_) end = length_ - length_ % width;
+    for (std::uint32_t at = end; at >= width;) {
+        at -= width;
+        if (unitAt(at) == '<') return at;
+    }
+    return end;
+}
+
+void XmlReaderHandler::scanStartTag(std::uint32_t start, std::uint32_t end) {
+    tagAttributes_.clear();
+    const std::uint32_t width = state_.layout.width;
+    const auto more = [&](std::uint32_t at) { return at + width <= end; };
+    std::uint32_t at = start + width;
+    while (more(at) && !isSpace(unitAt(at)) && unitAt(at) != '>' && unitAt(at) != '/') {
+        at += width;
+    }
+    for (;;) {
+        while (more(at) && isSpace(unitAt(at)))
+            at += width;
+        if (!more(at) || unitAt(at) == '>' || unitAt(at) == '/') return;
+        TagAttribute attribute{};
+        attribute.nameStart = at;
+        while (more(at) && !isSpace(unitAt(at)) && unitAt(at) != '=')
+            at += width;
+        attribute.nameEnd = at;
+        while (more(at) && isSpace(unitAt(at)))
+            at += width;
+        if (!more(at) || unitAt(at) != '=') return;
+        at += width;
+        while (more(at) && isSpace(unitAt(at)))
+            at += width;
+        if (!more(at)) return;
+        const std::uint32_t quote = unitAt(at);
+        if (quote != '"' && quote != '\'') return;
+        at += width;
+        attribute.valueStart = at;
+        while (more(at) && unitAt(at) != quote)
+            at += width;
+        if (!more(at)) return;
+        attribute.valueEnd = at;
+        at += width;
+        tagAttributes_.push_back(attribute);
+    }
+}
+
+bool XmlReaderHandler::nameEquals(const TagAttribute& attribute, const XMLCh* qName) {
+    const std::uint32_t width = state_.layout.width;
+    bool ascii = true;
+    std::size_t i = 0;
+    for (std::uint32_t at = attribute.nameStart; at < attribute.nameEnd; at += width, ++i) {
+        const std::uint32_t unit = unitAt(at);
+        if (width == 1 && unit > 127) {
+            ascii = false;
+            break;
+        }
+        if (qName[i] != unit) return false;
+    }
+    if (ascii) return qName[i] == 0;
+
+    // A name with other characters is compared in the parser's terms, decoded as the
+    // document is.
+    if (!state_.nameTranscoder) {
+        xercesc::XMLTransService::Codes code = xercesc::XMLTransService::Ok;
+        state_.nameTranscoder.reset(xercesc::XMLPlatformUtils::fgTransService->makeNewTranscoderFor(
+            state_.sourceEncoding.c_str(), code, 1024, xercesc::XMLPlatformUtils::fgMemoryManager));
+        if (code != xercesc::XMLTransService::Ok) state_.nameTranscoder.reset();
+        if (!state_.nameTranscoder) return false;
+    }
+    const std::uint32_t bytes = attribute.nameEnd - attribute.nameStart;
+    decodedName_.resize(bytes + 1);
+    std::vector<unsigned char> sizes(bytes + 1);
+    XMLSize_t eaten = 0;
+    const XMLSize_t made = state_.nameTranscoder->transcodeFrom(
+        reinterpret_cast<const XMLByte*>(text_ + attribute.nameStart), bytes, decodedName_.data(),
+        bytes, eaten, sizes.data());
+    decodedName_[made] = 0;
+    return xercesc::XMLString::equals(decodedName_.data(), qName);
+}
+
+void XmlReaderHandler::recordAttributes(const xercesc::Attributes& attributes,
+                                        std::uint32_t tagStart, std::uint32_t tagEnd) {
+    scanStartTag(tagStart, tagEnd);
+    for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+        // Pair by name: the parser leaves out namespace declarations and adds defaulted
+        // attributes, so its order does not follow the tag's.
+        const XMLCh* qName = attributes.getQName(i);
+        const TagAttribute* found = nullptr;
+        for (const TagAttribute& candidate : tagAttributes_) {
+            if (nameEquals(candidate, qName)) {
+                found = &candidate;
+                break;
+            }
+        }
+        if (found == nullptr) continue;
+        assignNarrowString(attributes.getLocalName(i), name_);
+        state_.currentPath.push(name_, XPathStep::kAnyPosition, XPathStep::kAttribute);
+        const bool recorded = record(root_, found->valueStart, found->valueEnd - found->valueStart);
+        state_.currentPath.pop();
+        if (recorded) {
+            requestStopIfSatisfied();
+            if (stopRequested_) return;
+        }
+    }
+}
+
+void XmlReaderHandler::setDocumentLocator(const xercesc::Locator* const locator) {
+    state_.locator = locator;
+    state_.entityGuard.setLocator(locator);
+}
+
+void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const localName,
+                                    const XMLCh* const, const xercesc::Attributes& attributes) {
+    // The parser's namespace lookup costs time quadratic in the depth.
+    if (state_.currentPath.size() >= kElementDepthLimit) {
+        throwParseError("Die Elemente sind tiefer als " + toString(kElementDepthLimit) +
+                            " Ebenen verschachtelt",
+                        state_.locator);
+    }
+    if (!state_.offsetSettled) settleOffsetBase();
+    assignNarrowString(localName, name_);
+    const std::int32_t position = state_.countSibling(name_);
+    state_.currentPath.push(name_, position, XPathStep::kElement);
+    state_.openElement();
+    const std::uint32_t tagEnd = sourceOffset();
+    state_.spans.push_back(tagEnd);
+    state_.currentOffset = tagEnd;
+
+    if (!stopPath_.isEmpty() && stopPath_.matchesExactly(state_.currentPath)) {
+        stopRequested_ = true;
+        return;
+    }
+    if (attributesWanted_ && attributes.getLength() > 0) {
+        recordAttributes(attributes, tagStartBefore(tagEnd), tagEnd);
+        if (stopRequested_) return;
+    }
+    for (const Transformation& transformation : transformations_) {
+        if (!transformation.pattern.matchesExactly(state_.currentPath)) continue;
+        if (copiedUpTo_ < tagEnd) output_->append(text_ + copiedUpTo_, tagEnd - copiedUpTo_);
+        copiedUpTo_ = tagEnd;
+    }
+}
+
+void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const,
+                                  const XMLCh* const qName) {
+    if (state_.spans.empty()) return;
+    const std::uint32_t after = sourceOffset();
+    const std::uint32_t end = tagStartBefore(after);
+    state_.currentOffset = after;
+    const std::uint32_t start = state_.spans.back();
+    const std::uint32_t length = start < end ? end - start : 0;
+    if (record(root_, start, length)) requestStopIfSatisfied();
+    state_.spans.pop_back();
+
+    for (const Transformation& transformation : transformations_) {
+        if (!transformation.pattern.matchesExactly(state_.currentPath)) continue;
+        if (copiedUpTo_ <= end) {
+            const std::string old(text_ + copiedUpTo_, end - copiedUpTo_);
+            output_->append(transformation.function->transform(old));
+            copiedUpTo_ = end;
+            continue;
+        }
+        // An empty-element tag, which the start copied whole: reopen it as a start tag.
+        const std::string content = transformation.function->transform(std::string());
+        if (content.empty()) continue;
+        const std::size_t close = output_->rfind('>');
+        const std::size_t slash =
+            close == std::string::npos ? std::string::npos : output_->rfind('/', close);
+        if (slash != std::string::npos) output_->resize(slash);
+        output_->append(">").append(content).append("</").append(toNarrowString(qName, true));
+        output_->append(">");
+        copiedUpTo_ = after;
+    }
+    state_.currentPath.pop();
+    state_.closeElement();
+}
+
+void XmlReaderHandler::startPrefixMapping(const XMLCh* const prefix, const XMLCh* const uri) {
+    prefixes_[toNarrowString(uri, true)] = toNarrowString(prefix, true);
+}
+
+void XmlReaderHandler::fatalError(const xercesc::SAXParseException& exception) {
+    throw xercesc::SAXParseException(exception);
+}
+
+}  // namespace qern::util::xml

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "util/xml/AbstractXmlDocumentHandler.h"
+#include "util/xml/XPath.h"
+#include "util/xml/XmlMatch.h"
+#include "util/xml/XmlQuery.h"
+#include "util/xml/XmlReaderState.h"
+#include "util/xml/XmlTransformations.h"
+
+#include <xercesc/sax2/DefaultHandler.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qern::util::xml {
+
+/// The parser's content and error handler for one read: follows the concrete path of the
+/// parse, records the byte spans that the query tree asks for and asks the driver to stop
+/// once every limited query has what it wants.
+class XmlReaderHandler : public xercesc::DefaultHandler, public AbstractXmlDocumentHandler {
+public:
+    /// Parses every path of the query tree, the stop path and the transformations; a bad
+    /// position throws `boost::bad_lexical_cast` before the read starts. `output` is null
+    /// outside transformation mode.
+    XmlReaderHandler(const char* text, std::uint32_t length, const XmlQuery& root,
+                     const std::string& stopPath, XmlReaderState& state,
+                     const XmlTransformations* transformations, std::string* output);
+    ~XmlReaderHandler() override;
+
+    bool stopRequested() const { return stopRequested_; }
+    std::uint32_t copiedUpTo() const { return copiedUpTo_; }
+    /// The top-level entries recorded so far; empty when nothing matched.
+    XmlMatchGroup takeEntries();
+    std::map<std::string, std::string> takePrefixes() { return std::move(prefixes_); }
+
+    void setDocumentLocator(const xercesc::Locator* const locator) override;
+    void startElement(const XMLCh* const uri, const XMLCh* const localName,
+                      const XMLCh* const qName, const xercesc::Attributes& attributes) override;
+    void endElement(const XMLCh* const uri, const XMLCh* const localName,
+                    const XMLCh* const qName) override;
+    void startPrefixMapping(const XMLCh* const prefix, const XMLCh* const uri) override;
+    void fatalError(const xercesc::SAXParseException& exception) override;
+
+private:
+    struct Node {
+        XPath pattern;
+        std::shared_ptr<const std::string> pathText;
+        std::int32_t maxCount = -1;
+        std::vector<Node> children;
+        Node* parent = nullptr;
+        std::size_t index = 0;
+        XmlMatchEntry* entry = nullptr;
+    };
+    struct TagAttribute {
+        std::uint32_t nameStart, nameEnd, valueStart, valueEnd;
+    };
+    struct Transformation {
+        XPath pattern;
+        ITransformationFunction* function;
+    };
+
+    void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
+    static void linkNodes(Node& node);
+    bool record(Node& node, std::uint32_t start, std::uint32_t length);
+    void giveEntry(Node& node);
+    static void forgetEntries(Node& node);
+    bool satisfied(const Node& node) const;
+    void requestStopIfSatisfied();
+
+    void settleOffsetBase();
+    std::uint32_t sourceOffset() const;
+    std::uint32_t unitAt(std::uint32_t offset) const;
+    bool isSpace(std::uint32_t unit) const;
+    std::uint32_t tagStartBefore(std::uint32_t end) const;
+    void scanStartTag(std::uint32_t start, std::uint32_t end);
+    bool nameEquals(const TagAttribute& attribute, const XMLCh* qName);
+    void recordAttributes(const xercesc::Attributes& attributes, std::uint32_t tagStart,
+                          std::uint32_t tagEnd);
+
+    const char* text_;
+    std::uint32_t length_;
+    XmlReaderState& state_;
+    Node root_;
+    XmlMatchEntry rootEntry_;
+    XPath stopPath_;
+    bool stopRequested_ = false;
+    bool earlyStopAllowed_ = true;
+    bool attributesWanted_ = false;
+    std::map<std::string, std::string> prefixes_;
+    std::vector<Transformation> transformations_;
+    std::string* output_;
+    std::uint32_t copiedUpTo_ = 0;
+
+    std::string name_;
+    std::vector<TagAttribute> tagAttributes_;
+    std::vector<XMLCh> decodedName_;
+};
+
+}  // namespace qern::util::xml

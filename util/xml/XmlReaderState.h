@@ -1,0 +1,93 @@
+#pragma once
+
+#include "util/xml/ParserSecurity.h"
+#include "util/xml/XPath.h"
+
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/sax/InputSource.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/util/TransService.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qern::util::xml {
+
+/// How the bytes of a document hold the ASCII characters of its markup.
+struct XmlUnitLayout {
+    std::uint32_t width = 1;  ///< bytes per code unit: 1, or 2 for UTF-16
+    bool bigEndian = false;
+};
+
+/// What a read leaves behind so that a later read on the same text can continue the
+/// parse where it stopped. Belongs to the reader; callers hold it through
+/// `XmlReaderStateHolder`.
+class XmlReaderState {
+public:
+    XmlReaderState();
+    ~XmlReaderState();
+    XmlReaderState(const XmlReaderState&) = delete;
+    XmlReaderState& operator=(const XmlReaderState&) = delete;
+
+    /// The position of an element among the preceding siblings of the same name, counting
+    /// itself, for a child of the innermost open element.
+    std::int32_t countSibling(const std::string& name);
+    void openElement();
+    void closeElement();
+
+    std::unique_ptr<xercesc::SAX2XMLReader> reader;
+    xercesc::XMLPScanToken token;
+    std::unique_ptr<xercesc::InputSource> source;
+    EntityDeclarationGuard entityGuard;
+    const xercesc::Locator* locator = nullptr;
+
+    std::uint32_t currentOffset = 0;
+    std::vector<std::uint32_t> spans;  ///< per open element: the offset after its start tag
+    XPath currentPath;
+    /// The name the Part's value transcoder is made for: the declared encoding of a read
+    /// with an expected encoding, "ISO-8859-15" otherwise. Empty until a first read.
+    std::string encodingName;
+    /// The encoding the parser decoded the document with; fragments are parsed in it.
+    std::string sourceEncoding;
+    XmlUnitLayout layout;
+    /// Added to the parser's offsets: without an XML declaration the parser leaves a
+    /// byte-order mark out of its count. Settled at the first start tag.
+    std::uint32_t offsetBase = 0;
+    bool offsetSettled = false;
+    /// Decodes names in the tag text that are not plain ASCII; made on first need.
+    std::unique_ptr<xercesc::XMLTranscoder> nameTranscoder;
+    bool moreToCome = true;
+    std::uint32_t copiedUpTo = 0;
+
+private:
+    struct SiblingCounter {
+        std::string name;
+        std::int32_t count = 0;
+    };
+
+    // The counters of all open levels in one array, so that no map is made per element;
+    // levels_ holds where each level begins, used_ how many counters are live.
+    std::vector<SiblingCounter> counters_;
+    std::size_t used_ = 0;
+    std::vector<std::size_t> levels_;
+};
+
+/// Owns the state of a read that a caller wants to continue later. The read text must stay
+/// alive, unchanged, until the last read on this holder.
+class XmlReaderStateHolder {
+public:
+    XmlReaderStateHolder();
+    ~XmlReaderStateHolder();
+    XmlReaderStateHolder(const XmlReaderStateHolder&) = delete;
+    XmlReaderStateHolder& operator=(const XmlReaderStateHolder&) = delete;
+
+    XmlReaderState& state() { return *state_; }
+
+private:
+    std::unique_ptr<XmlReaderState> state_;
+};
+
+}  // namespace qern::util::xml
