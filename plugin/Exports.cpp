@@ -1,5 +1,6 @@
 #include "iface/PluginExports.h"
 #include "plugin/Export.h"
+#include "plugin/NdhProcessingService.h"
 #include "plugin/PluginConstants.h"
 #include "plugin/ProcessingInfoService.h"
 #include "plugin/SchemaResolverService.h"
@@ -33,6 +34,11 @@ QERN_PLUGIN_EXPORT bool qern_plugin2_initialize(PluginRegistry* registry) {
 QERN_PLUGIN_EXPORT IProcessingInfoService* qern_plugin_get_processing_info_service(
     HostLogger*, ServiceCompanion* companion) {
     return pelu2::ProcessingInfoService::create(companion);
+}
+
+QERN_PLUGIN_EXPORT IKovaroDataProcessingService* qern_plugin_get_kovarodataprocessing_service(
+    HostLogger* logger, ServiceCompanion* companion) {
+    return new pelu2::NdhProcessingService(logger, companion);
 }
 
 QERN_PLUGIN_EXPORT ISelectListService* qern_plugin_get_selectlistservice_kovarodatenbereitstellung(
