@@ -58,8 +58,8 @@ Status NdhProcessingService::readNutzdaten(HostTransfer* transfer, const std::st
         // first 4 GiB, so the read is bounded there instead of wrapping around.
         const auto length = static_cast<std::uint32_t>(
             std::min<std::size_t>(payload.size(), std::numeric_limits<std::uint32_t>::max()));
-        const auto result = qern::util::xml::readXml(payload.data(), length, root, "", nullptr,
-                                                     payloadEncoding);
+        const auto result =
+            qern::util::xml::readXml(payload.data(), length, root, "", nullptr, payloadEncoding);
         if (result.hasError()) {
             reportFailure(
                 [&] { return "Fehler beim Einlesen der XML-Daten: " + result.errorText(); });

@@ -28,8 +28,8 @@ XmlQuery recordQuery(const char* element, bool hint, FieldHandles& handles) {
     return record;
 }
 
-void appendRecords(const XmlReadResult& result, std::int32_t handle,
-                   const FieldHandles& fields, std::vector<ValidationMessage>& messages) {
+void appendRecords(const XmlReadResult& result, std::int32_t handle, const FieldHandles& fields,
+                   std::vector<ValidationMessage>& messages) {
     for (const auto& record : result.subResults(handle)) {
         ValidationMessage message;
         for (std::size_t k = 0; k < validationFields.size(); ++k) {

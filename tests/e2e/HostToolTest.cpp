@@ -78,6 +78,93 @@ TEST(HostToolTest, InfoPrintsVersionsFactoriesAndProperties) {
               "property: verfahren=KovaroDatenbereitstellung\n");
 }
 
+const std::string successDocument =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\r\n"
+    "<QernBearbeiteVorgang xmlns=\"http://" QERN_NAMESPACE_HOST
+    "/QernXML/1.0/QernBearbeiteVorgang\">\r\n"
+    "\t<Erfolg/>\r\n"
+    "</QernBearbeiteVorgang>";
+
+std::string sent(const std::string& file, const std::string& kind, const std::string& value,
+                 const std::string& routed) {
+    return "payload: " + file +
+           "\n"
+           "readNutzdaten: 0\n"
+           "nutzdaten: EmpfaengerData: Empfaenger = " +
+           value + ", EmpfaengerId = " + kind +
+           "\n"
+           "prepareTransfer: 0\n"
+           "empfaenger: " +
+           routed +
+           "\n"
+           "empfaengerId: L\n"
+           "result:\n" +
+           successDocument + "\n";
+}
+
+TEST(HostToolTest, SendReportsEveryStepOfTheSamplePayloads) {
+    const struct {
+        const char* file;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"examples/finanzamt.xml", 0, sent("examples/finanzamt.xml", "F", "2801", "08"), ""},
+        {"examples/land.xml", 0, sent("examples/land.xml", "L", "09", "09"), ""},
+        {"examples/unknown-tax-office.xml", 1,
+         "payload: examples/unknown-tax-office.xml\nreadNutzdaten: 0\n"
+         "nutzdaten: EmpfaengerData: Empfaenger = 9901, EmpfaengerId = F\n"
+         "prepareTransfer: 610001038\n",
+         // The terminal gets UTF-8.
+         "log 4: Konnte kein Bundesland aus der Bundesfinanzamtnummer im NutzdatenHeader "
+         "bestimmen. Bundesfinanzamtnummer ung\xC3\xBCltig oder unbekannt\n"},
+        {"examples/no-recipient.xml", 1,
+         "payload: examples/no-recipient.xml\nreadNutzdaten: 610301001\n",
+         "log 4: Empfaenger-Element konnte im NutzdatenHeader nicht gefunden werden\n"},
+        {"examples/no-recipient-kind.xml", 1,
+         "payload: examples/no-recipient-kind.xml\nreadNutzdaten: 610301001\n",
+         "log 4: EmpfaengerId-Attribut konnte im NutzdatenHeader nicht gefunden werden\n"},
+        {"examples/wrong-encoding.xml", 1,
+         "payload: examples/wrong-encoding.xml\nreadNutzdaten: 610301006\n",
+         "log 4: Fehler beim Einlesen der XML-Daten: Falsches Encoding der XML-Daten: "
+         "\"UTF-8\". Erwartetes Encoding ist \"ISO-8859-15\"\n"},
+        {"examples/not-well-formed.xml", 1,
+         "payload: examples/not-well-formed.xml\nreadNutzdaten: 610301006\n",
+         "log 4: Fehler beim Einlesen der XML-Daten: Fehler bim Einlesen der XML-Daten in "
+         "Zeile 13 Spalte 34. Nachricht: \"expected end of tag 'Empfaenger'\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ToolRun run = runTool({"send", c.file});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
+TEST(HostToolTest, OneServiceKeepsTheFirstRecipientForAllPayloads) {
+    const ToolRun fresh = runTool({"send", "examples/land.xml", "examples/finanzamt.xml"});
+    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(fresh.out, sent("examples/land.xml", "L", "09", "09") +
+                             sent("examples/finanzamt.xml", "F", "2801", "08"));
+    const ToolRun shared =
+        runTool({"--one-service", "send", "examples/land.xml", "examples/finanzamt.xml"});
+    EXPECT_EQ(shared.status, 0);
+    EXPECT_EQ(shared.out, sent("examples/land.xml", "L", "09", "09") +
+                              sent("examples/finanzamt.xml", "L", "09", "09"));
+}
+
+TEST(HostToolTest, OutWritesTheLastResultDocumentByteForByte) {
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-result.xml";
+    const ToolRun run = runTool({"--out", path, "--setting", "validieren.fehler_max=0", "send",
+                                 "examples/land.xml", "examples/finanzamt.xml"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(slurp(path), successDocument);
+    const std::string last = sent("examples/finanzamt.xml", "F", "2801", "08");
+    EXPECT_EQ(run.out,
+              sent("examples/land.xml", "L", "09", "09") + last.substr(0, last.find("result:\n")));
+}
+
 TEST(HostToolTest, HelpAndVersion) {
     const ToolRun help = runTool({"--help"});
     EXPECT_EQ(help.status, 0);

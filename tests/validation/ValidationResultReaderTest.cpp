@@ -14,17 +14,15 @@ namespace pelu2 {
 namespace {
 
 const std::string declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>";
-const std::string rootStart =
-    "<QernBearbeiteVorgang xmlns=\"http://" QERN_NAMESPACE_HOST
-    "/QernXML/1.0/QernBearbeiteVorgang\">";
+const std::string rootStart = "<QernBearbeiteVorgang xmlns=\"http://" QERN_NAMESPACE_HOST
+                              "/QernXML/1.0/QernBearbeiteVorgang\">";
 const std::string rootEnd = "</QernBearbeiteVorgang>";
 
 std::string document(const std::string& content) {
     return declaration + "\r\n" + rootStart + content + rootEnd;
 }
 
-ValidationMessage message(std::string ticket, std::string fachlicheId = "",
-                          std::string text = "") {
+ValidationMessage message(std::string ticket, std::string fachlicheId = "", std::string text = "") {
     ValidationMessage m;
     m.nutzdatenticket = std::move(ticket);
     m.fachlicheId = std::move(fachlicheId);
@@ -34,7 +32,8 @@ ValidationMessage message(std::string ticket, std::string fachlicheId = "",
 
 std::vector<std::string> tickets(const std::vector<ValidationMessage>& messages) {
     std::vector<std::string> result;
-    for (const auto& m : messages) result.push_back(m.nutzdatenticket);
+    for (const auto& m : messages)
+        result.push_back(m.nutzdatenticket);
     return result;
 }
 
