@@ -50,8 +50,9 @@ std::string lenientNarrow(const XMLCh* text) {
 
 std::string transcodeNarrow(const XMLCh* text, bool strict) {
     try {
-        xercesc::TranscodeToStr converted(text, sharedTranscoder(),
-                                          XMLPlatformUtils::fgMemoryManager);
+        // The first call initialises the platform, which makes the memory manager.
+        XMLTranscoder* const transcoder = sharedTranscoder();
+        xercesc::TranscodeToStr converted(text, transcoder, XMLPlatformUtils::fgMemoryManager);
         return std::string(reinterpret_cast<const char*>(converted.str()));
     } catch (const xercesc::OutOfMemoryException&) {
         throw BadAllocation();
