@@ -37,8 +37,8 @@ void EntityDeclarationGuard::internalEntityDecl(const XMLCh* const name, const X
         if (*unit == '<' || *unit == '&') markup = true;
     }
     if (!markup && length <= kEntityValueLimit) return;
-    throwParseError("Die Entit\xE4t \"" + toNarrowString(name, false) +
-                        "\" wird abgelehnt: ihr Wert ist l\xE4nger als " +
+    throwParseError("Die Entit\xE4t '" + toNarrowString(name, false) +
+                        "' wird abgelehnt: ihr Wert ist l\xE4nger als " +
                         toString(kEntityValueLimit) + " Zeichen oder enth\xE4lt Markup",
                     locator_);
 }

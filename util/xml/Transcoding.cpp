@@ -49,9 +49,9 @@ std::string lenientNarrow(const XMLCh* text) {
 }
 
 std::string transcodeNarrow(const XMLCh* text, bool strict) {
-    // The transcoder first: its first call sets up the platform and so the memory manager.
-    XMLTranscoder* const transcoder = sharedTranscoder();
     try {
+        // The first call initialises the platform, which makes the memory manager.
+        XMLTranscoder* const transcoder = sharedTranscoder();
         xercesc::TranscodeToStr converted(text, transcoder, XMLPlatformUtils::fgMemoryManager);
         return std::string(reinterpret_cast<const char*>(converted.str()));
     } catch (const xercesc::OutOfMemoryException&) {
