@@ -30,8 +30,9 @@ std::uint32_t readLittleEndian(const std::uint8_t* bytes) {
 }
 
 void writeLittleEndian(std::uint32_t value, std::uint8_t* bytes) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
 }
 
 }  // namespace
@@ -74,8 +75,9 @@ const MD5::Digest& MD5::finish() {
     writeLittleEndian(savedCount[0], block + 56);
     writeLittleEndian(savedCount[1], block + 60);
     transform(block);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         writeLittleEndian(state_[i], digest_.data() + 4 * i);
+    }
     return digest_;
 }
 
@@ -98,8 +100,9 @@ int MD5::compare(const MD5& other) const {
 
 void MD5::transform(const std::uint8_t* block) {
     std::uint32_t words[16];
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         words[i] = readLittleEndian(block + 4 * i);
+    }
     std::uint32_t a = state_[0];
     std::uint32_t b = state_[1];
     std::uint32_t c = state_[2];

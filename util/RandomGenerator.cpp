@@ -16,20 +16,21 @@ namespace {
 
 constexpr std::size_t alphabetSize = 34;
 constexpr std::int32_t lastSymbol = 33;
+static_assert(RandomGenerator::alphabet.size() == alphabetSize);
 
 void putLittleEndian(std::uint64_t value, std::size_t width, std::uint8_t* bytes) {
-    for (std::size_t i = 0; i < width; ++i)
+    for (std::size_t i = 0; i < width; ++i) {
         bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
 }
 
 // Whether some identifier of `length` characters contains none of `forbidden`. The forbidden
-// strings go into an Aho-Corasick automaton over the alphabet; its states that complete no
-// forbidden string form a graph in which every path from the start spells an allowed
-// identifier and back. Since every prefix of an allowed identifier is allowed, one of
-// `length` characters exists exactly when a cycle is reachable or the longest path is long
-// enough.
+// strings go into an Aho-Corasick automaton over the alphabet; the paths from the start
+// through states that complete no forbidden string are exactly the allowed identifiers.
+// Since every prefix of an allowed identifier is allowed, one of `length` characters exists
+// exactly when such a path can loop or its longest is long enough.
 bool identifierPossible(std::size_t length, const std::set<std::string>& forbidden,
-                        const std::string& alphabet) {
+                        std::string_view alphabet) {
     std::vector<std::array<int, alphabetSize>> next(1);
     next[0].fill(-1);
     std::vector<bool> completes(1, false);
@@ -104,8 +105,6 @@ bool identifierPossible(std::size_t length, const std::set<std::string>& forbidd
 
 }  // namespace
 
-const std::string RandomGenerator::alphabet = "123456789ABCDEFGHIJKLMNPQRSTUVWXYZ";
-
 RandomGenerator& RandomGenerator::instance() {
     static RandomGenerator generator([] {
         const std::int64_t localMillis = QernDate().totalMillis();
@@ -136,8 +135,9 @@ std::string RandomGenerator::randomId(std::size_t length, const std::set<std::st
     for (;;) {
         id.push_back(alphabet[static_cast<std::size_t>(uniform(0, lastSymbol))]);
         if (id.size() != length) continue;
-        for (const std::string& word : forbidden)
+        for (const std::string& word : forbidden) {
             id = eraseAll(id, word);
+        }
         if (id.size() == length) return id;
     }
 }

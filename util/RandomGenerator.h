@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace qern::util {
 
@@ -16,7 +17,7 @@ namespace qern::util {
 class RandomGenerator {
 public:
     /// The 34 identifier characters: the digits 1..9 and A..Z without O.
-    static const std::string alphabet;
+    static constexpr std::string_view alphabet = "123456789ABCDEFGHIJKLMNPQRSTUVWXYZ";
 
     /// The process-wide generator, seeded from `deriveSeed` on the first call and never again.
     static RandomGenerator& instance();

@@ -42,8 +42,9 @@ void requireMonth(std::int32_t year, std::int32_t month, std::int64_t day) {
 
 std::int64_t daysBeforeMonth(std::int32_t month, std::int64_t year) {
     std::int64_t days = 0;
-    for (std::int32_t m = 1; m < month; ++m)
+    for (std::int32_t m = 1; m < month; ++m) {
         days += monthLength(m, year);
+    }
     return days;
 }
 

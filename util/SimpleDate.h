@@ -31,7 +31,7 @@ public:
 
     /// Days counted from 0001-01-01 as day 1 (2015-11-08 is day 735910).
     std::int64_t dayNumber() const;
-    /// `dayNumber` × 86 400 000; `std::out_of_range` past day 53375995583 (about the year
+    /// `dayNumber` * 86 400 000; `std::out_of_range` past day 53375995583 (about the year
     /// 146 million), so that sums and differences of such counts cannot overflow.
     std::int64_t toMillis() const;
     /// The day within the year, 1 for the first of January; `std::out_of_range` for a month

@@ -27,8 +27,9 @@ std::string md5Hex(const std::string& message) {
 // block changes the digest.
 std::string alphabetMessage(std::size_t length) {
     std::string message;
-    for (std::size_t i = 0; i < length; ++i)
+    for (std::size_t i = 0; i < length; ++i) {
         message.push_back(static_cast<char>('a' + i % 26));
+    }
     return message;
 }
 
@@ -81,8 +82,9 @@ TEST(Md5Test, PiecesGiveTheDigestOfTheWhole) {
         EXPECT_EQ(hex(md5.finish()), "a69d9a9991712224e6a899482474c56c");
     }
     MD5 bytewise;
-    for (const char c : std::string("abc"))
+    for (const char c : std::string("abc")) {
         bytewise.update(&c, 0, 1);
+    }
     EXPECT_EQ(hex(bytewise.finish()), "900150983cd24fb0d6963f7d28e17f72");
 
     MD5 offset;

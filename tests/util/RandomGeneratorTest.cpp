@@ -101,8 +101,9 @@ TEST(RandomGeneratorTest, RejectsRequestsNoIdentifierCanMeet) {
     // Every pair forbidden: single characters only.
     Words pairs;
     for (const char a : RandomGenerator::alphabet) {
-        for (const char b : RandomGenerator::alphabet)
+        for (const char b : RandomGenerator::alphabet) {
             pairs.insert(std::string{a, b});
+        }
     }
     EXPECT_EQ(generator.randomId(1, pairs).size(), 1u);
     expectInvalid(generator, 2, pairs,
@@ -129,8 +130,9 @@ TEST(RandomGeneratorTest, RejectsRequestsNoIdentifierCanMeet) {
 
 TEST(RandomGeneratorTest, NextIntStaysInItsHalfOpenRange) {
     RandomGenerator generator(11);
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(generator.nextInt(5, 6), 5);
+    }
     std::set<std::int32_t> seen;
     for (int i = 0; i < 1000; ++i) {
         const std::int32_t value = generator.nextInt(-3, 3);
