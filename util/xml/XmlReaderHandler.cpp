@@ -122,6 +122,11 @@ bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t len
                     }
                     forgetEntries(child);
                     recorded = true;
+                } else if (!child.children.empty()) {
+                    // Beyond the limit: what the children find in the next match must not
+                    // land in the group of the last recorded one.
+                    child.entry = nullptr;
+                    forgetEntries(child);
                 }
                 break;
             case MatchResult::Below:

@@ -159,7 +159,8 @@ TEST(XmlReaderTest, QueryWithoutGroupsGivesNoResults) {
 }
 
 TEST(XmlReaderTest, ALimitedQueryWithChildrenOwnsOnlyTheGroupsOfItsMatches) {
-    const std::string text = "<Q><F><N>1</N></F><F><N>2</N></F></Q>";
+    // The F without N ends beyond the limit; the N of the F after it is not the first F's.
+    const std::string text = "<Q><F><N>1</N></F><F/><F><N>3</N></F><F><N>4</N></F></Q>";
     XmlQuery records("/Q/F", 1);
     const std::int32_t number = records.add(XmlQuery("N", -1));
     XmlQuery root;
