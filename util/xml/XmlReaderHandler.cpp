@@ -77,7 +77,8 @@ void XmlReaderHandler::giveEntry(Node& node) {
     // Walk up to the nearest node that has an entry, then come back down: the nearest
     // one lends its current group, every node in between opens a new group, so that the
     // k-th match of a query owns the k-th group.
-    std::vector<Node*> chain;
+    std::vector<Node*>& chain = chain_;
+    chain.clear();
     Node* ancestor = &node;
     while (ancestor->entry == nullptr) {
         chain.push_back(ancestor);

@@ -466,5 +466,18 @@ TEST(XmlReaderTest, AttributeValuesAreRawSpansResolvedOnDemand) {
     EXPECT_EQ(result.value(w), "AB");
 }
 
+TEST(XmlReaderTest, AHeldStateStartsAfreshAfterAReadThatFailedBeforeTheParse) {
+    const std::string text = "<A><B>1</B></A>";
+    XmlReaderStateHolder holder;
+    XmlQuery bad;
+    bad.add(XmlQuery("/A/B[x]", 1));
+    EXPECT_THROW(readXml(text.data(), 15, bad, "", &holder), boost::bad_lexical_cast);
+    XmlQuery good;
+    const std::int32_t b = good.add(XmlQuery("/A/B", 1));
+    const XmlReadResult result = readXml(text.data(), 15, good, "", &holder);
+    EXPECT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(result.value(b), "1");
+}
+
 }  // namespace
 }  // namespace qern::util::xml
