@@ -17,9 +17,11 @@ if(NOT Boost_FOUND)
 endif()
 target_link_libraries(qern_core PUBLIC Boost::headers)
 
+# NumberText holds the number rules that Lexical's conversions use.
 target_sources(qern_core PRIVATE
   util/InfoSeparatorWriter.cpp
   util/Lexical.cpp
+  util/NumberText.cpp
   util/Text.cpp
 )
 add_subdirectory(plugin)
