@@ -32,7 +32,7 @@ lint() {
     return 1
   fi
 
-  local status=0
+  local status=0 start=$SECONDS
   echo "== lint: clang-format, ${#files[@]} files"
   clang-format --dry-run --Werror "${files[@]}" || status=1
 
@@ -61,7 +61,7 @@ lint() {
   [ ${#sources[@]} -gt 0 ] && printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" \
     clang-tidy -p build/dev --quiet --warnings-as-errors='*' --header-filter="$filter" 2>&1 |
     { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; } || status=1
-  [ $status -eq 0 ] && echo "== lint passed" || echo "== lint failed"
+  [ $status -eq 0 ] && echo "== lint passed in $((SECONDS - start)) s" || echo "== lint failed"
   return $status
 }
 
