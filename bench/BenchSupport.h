@@ -40,6 +40,15 @@ inline std::string countName(std::size_t count) {
     return std::to_string(count / 1000) + "k";
 }
 
+/// The runs of a benchmark: `repetitions` of at least 0.1 s each (or one iteration, when
+/// that takes longer), reported as aggregates. `./bench.sh` interleaves the repetitions
+/// of all benchmarks of a program in random order, so that a busy spell on the shared
+/// machine falls on ours and on the peers alike; the medians are what count.
+inline void configureRuns(benchmark::internal::Benchmark* benchmark, benchmark::TimeUnit unit,
+                          int repetitions) {
+    benchmark->Unit(unit)->MinTime(0.1)->Repetitions(repetitions)->ReportAggregatesOnly(true);
+}
+
 /// Sets up the XML platform the way the plugin does, then runs the registered benchmarks.
 int runBenchmarks(int argc, char** argv);
 

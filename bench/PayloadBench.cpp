@@ -219,32 +219,24 @@ void pugixmlParse(benchmark::State& state, const std::string& name, std::size_t 
     reportBytes(state, size);
 }
 
-// A 64 MiB DOM parse takes seconds: a single iteration per repetition is plenty there,
-// while the microsecond reads need many.
-void configure(benchmark::internal::Benchmark* benchmark, bool slow) {
-    benchmark->Unit(benchmark::kMicrosecond)
-        ->MinTime(slow ? 0.05 : 0.2)
-        ->Repetitions(slow ? 3 : 5)
-        ->ReportAggregatesOnly(true);
-}
-
 void registerAll() {
     for (const std::size_t size : payloadSizes) {
         const std::string suffix = "/" + sizeName(size);
+        // Full parses of 64 MiB take seconds (the DOM) or a third of one (pugixml).
         const bool big = size >= (64u << 20);
-        const auto add = [&](const std::string& peer, auto run, bool slow, auto... extra) {
+        const auto add = [&](const std::string& peer, int repetitions, auto run, auto... extra) {
             const std::string name = "payload/" + peer + suffix;
-            configure(benchmark::RegisterBenchmark(
-                          name.c_str(),
-                          [=](benchmark::State& state) { run(state, name, size, extra...); }),
-                      slow);
+            configureRuns(benchmark::RegisterBenchmark(
+                              name.c_str(),
+                              [=](benchmark::State& state) { run(state, name, size, extra...); }),
+                          benchmark::kMicrosecond, repetitions);
         };
-        add("ours", ours, false);
-        add("xerces-sax-early-stop", xercesSaxEarlyStop, false, SaxRoad::ReusedReader);
-        add("xerces-sax-early-stop-small-blocks", xercesSaxEarlyStop, false, SaxRoad::SmallBlocks);
-        add("xerces-sax-early-stop-new-reader", xercesSaxEarlyStop, false, SaxRoad::NewReader);
-        add("xerces-dom", xercesDom, big);
-        add("pugixml", pugixmlParse, big);
+        add("ours", 9, ours);
+        add("xerces-sax-early-stop", 9, xercesSaxEarlyStop, SaxRoad::ReusedReader);
+        add("xerces-sax-early-stop-small-blocks", 9, xercesSaxEarlyStop, SaxRoad::SmallBlocks);
+        add("xerces-sax-early-stop-new-reader", 9, xercesSaxEarlyStop, SaxRoad::NewReader);
+        add("xerces-dom", big ? 3 : 9, xercesDom);
+        add("pugixml", big ? 5 : 9, pugixmlParse);
     }
 }
 

@@ -278,14 +278,11 @@ void registerAll() {
         const std::string suffix = "/" + countName(count);
         const auto add = [&](const std::string& peer, auto run) {
             const std::string name = "records/" + peer + suffix;
-            // Our reader and the DOM take seconds at 100,000 records; the minimum time then
-            // leaves one iteration per repetition.
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [=](benchmark::State& state) { run(state, name, count); })
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(0.2)
-                ->Repetitions(count > 10000 ? 3 : 5)
-                ->ReportAggregatesOnly(true);
+            // Our reader and the DOM take seconds at 100,000 records.
+            configureRuns(
+                benchmark::RegisterBenchmark(
+                    name.c_str(), [=](benchmark::State& state) { run(state, name, count); }),
+                benchmark::kMillisecond, count > 10000 ? 5 : 9);
         };
         add("ours", ours);
         add("xerces-sax-scan", xercesSaxScan);

@@ -154,10 +154,7 @@ void appends(benchmark::State& state, const std::string& name, bool reserve) {
 void registerAll() {
     const std::string suffix = "/" + countName(recordCount);
     const auto configure = [](benchmark::internal::Benchmark* benchmark) {
-        benchmark->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        configureRuns(benchmark, benchmark::kMillisecond, 9);
     };
     const std::string oursName = "writer/ours" + suffix;
     configure(benchmark::RegisterBenchmark(
