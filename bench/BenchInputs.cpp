@@ -17,13 +17,6 @@ constexpr char payloadHead[] =
     "    <DatenArt>Jahresmeldung</DatenArt>\n"
     "    <Vorgang>send-Auth</Vorgang>\n"
     "    <Testmerker>700000004</Testmerker>\n"
-    "    <HerstellerID>74931</HerstellerID>\n"
-    "    <DatenLieferant>M\xFCller &amp; S\xF6hne Steuerberatung, Stra\xDF"
-    "burg</DatenLieferant>\n"
-    "    <Datei>\n"
-    "      <Verschluesselung>CMSEncryptedData</Verschluesselung>\n"
-    "      <Kompression>GZIP</Kompression>\n"
-    "    </Datei>\n"
     "  </TransferHeader>\n"
     "  <DatenTeil>\n"
     "    <Nutzdatenblock>\n"
@@ -47,7 +40,7 @@ std::string report(std::size_t number) {
     const std::string n = std::to_string(number);
     return "        <Meldung jahr=\"2026\" nr=\"" + n +
            "\">\n"
-           "          <Name>M\xFCller &amp; S\xF6hne GmbH &amp; Co. KG</Name>\n"
+           "          <Name>M\xFCller &amp; S\xF6hne</Name>\n"
            "          <Ort>Stra\xDF"
            "burg</Ort>\n"
            "          <Steuernummer>28" +

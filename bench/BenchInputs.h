@@ -14,7 +14,8 @@ inline constexpr char payloadRecipientKind[] = "F";
 
 /// A transmission document of exactly `size` bytes in ISO-8859-15: the transfer header, the
 /// payload header with the recipient, then a body of reports with umlauts, references and
-/// attributes that fills the rest. The header alone takes about 800 bytes.
+/// attributes that fills the rest. The headers take about 750 bytes, so 1 KiB holds one
+/// report.
 std::string makePayload(std::size_t size);
 
 /// `records` messages, errors and hints in turn, six or seven fields each (6.5 values per
