@@ -10,6 +10,7 @@ packages=(
   clang clang-format clang-tidy
   g++-multilib libxerces-c-dev:i386 libboost-dev:i386 libgtest-dev:i386 libgmock-dev:i386
   g++-mingw-w64-i686
+  libpugixml-dev  # a peer in the benchmarks only
 )
 
 missing=()
