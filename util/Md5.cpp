@@ -37,8 +37,7 @@ void writeLittleEndian(std::uint32_t value, std::uint8_t* bytes) {
 
 }  // namespace
 
-MD5::MD5()
-    : count_{0, 0}, state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, buffer_{}, digest_{} {}
+MD5::MD5() : count_{0, 0}, state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
 void MD5::update(const std::uint8_t* data, std::size_t offset, std::size_t length) {
     const std::uint8_t* bytes = data + offset;
@@ -75,7 +74,7 @@ const MD5::Digest& MD5::finish() {
     writeLittleEndian(savedCount[0], block + 56);
     writeLittleEndian(savedCount[1], block + 60);
     transform(block);
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
         writeLittleEndian(state_[i], digest_.data() + 4 * i);
     }
     return digest_;
@@ -100,7 +99,7 @@ int MD5::compare(const MD5& other) const {
 
 void MD5::transform(const std::uint8_t* block) {
     std::uint32_t words[16];
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < 16; ++i) {
         words[i] = readLittleEndian(block + 4 * i);
     }
     std::uint32_t a = state_[0];

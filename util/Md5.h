@@ -41,8 +41,8 @@ private:
 
     std::uint32_t count_[2];
     std::uint32_t state_[4];
-    std::uint8_t buffer_[64];
-    Digest digest_;
+    std::uint8_t buffer_[64]{};
+    Digest digest_{};
 };
 
 }  // namespace qern::digest

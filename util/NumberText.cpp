@@ -3,6 +3,7 @@
 #include "util/Lexical.h"
 #include "util/Text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qern::util {
@@ -47,11 +48,7 @@ bool isDecimalText(const std::string& text) {
 
 bool isIntegerText(const std::string& text) {
     const std::string rest = unsignedPart(text);
-    if (rest.empty()) return false;
-    for (const char c : rest) {
-        if (!isDigit(c)) return false;
-    }
-    return true;
+    return !rest.empty() && std::all_of(rest.begin(), rest.end(), isDigit);
 }
 
 bool hasTwoDecimals(const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -50,10 +51,9 @@ inline constexpr std::array<ValidationField, 9> validationFields = {{
 }};
 
 inline bool operator==(const ValidationMessage& a, const ValidationMessage& b) {
-    for (const auto& field : validationFields) {
-        if (a.*field.member != b.*field.member) return false;
-    }
-    return true;
+    return std::all_of(
+        validationFields.begin(), validationFields.end(),
+        [&](const ValidationField& field) { return a.*field.member == b.*field.member; });
 }
 
 inline bool operator!=(const ValidationMessage& a, const ValidationMessage& b) {

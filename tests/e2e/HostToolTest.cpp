@@ -50,7 +50,7 @@ ToolRun runTool(const std::vector<std::string>& args) {
 }
 
 std::string writeTemp(const std::string& name, const std::string& content) {
-    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
+    std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }

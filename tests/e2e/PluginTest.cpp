@@ -133,7 +133,7 @@ TEST_F(PluginTest, ProcessingInfoGivesTheTenPropertiesAndReplacesTheOutput) {
              {"isBetaVersion", "false"},
              {"verfahren", "KovaroDatenbereitstellung"},
          }) {
-        want += "\x1D" + name + "\x1D" + value + "\x1D\x1C";
+        want.append("\x1D").append(name).append("\x1D").append(value).append("\x1D\x1C");
     }
     EXPECT_EQ(out, want);
     EXPECT_TRUE(logger.entries().empty());

@@ -16,10 +16,10 @@ const std::string F = "\x1C", G = "\x1D", R = "\x1E";
 using Step = std::function<void(InfoSeparatorWriter&)>;
 const Step begin = [](InfoSeparatorWriter& w) { w.beginSection(); };
 const Step end = [](InfoSeparatorWriter& w) { w.endSection(); };
-Step field(std::string v) {
+Step field(const std::string& v) {
     return [v](InfoSeparatorWriter& w) { w.addField(v); };
 }
-Step pair(std::string a, std::string b) {
+Step pair(const std::string& a, const std::string& b) {
     return [a, b](InfoSeparatorWriter& w) { w.addPair(a, b); };
 }
 

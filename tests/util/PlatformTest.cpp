@@ -10,7 +10,7 @@ namespace {
 
 TEST(PlatformTest, LocalTimeBeyond2038IsRightOrRefused) {
     // 2100-01-01 12:00 UTC: the same calendar day in every time zone.
-    const std::int64_t noon2100 = 4102444800 + 12 * 3600;
+    const std::int64_t noon2100 = 4102444800 + std::int64_t{12} * 3600;
     std::tm out{};
     out.tm_year = -1;
     if (localtime64(noon2100, out)) {

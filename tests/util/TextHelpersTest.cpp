@@ -191,7 +191,15 @@ TEST(TextHelpersTest, FormatStringStaysWithinMaxLength) {
     EXPECT_EQ(formatString(2, "%s", "abc"), "");
     EXPECT_EQ(formatString(10, "%s", ""), "");
     const char* none = nullptr;
+    // A null format is refused as empty, not passed to the C library.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-security"
+#endif
     EXPECT_EQ(formatString(10, none), "");
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     const std::string wide(1000, 'w');
     EXPECT_EQ(formatString(1000, "%s", wide.c_str()), wide);
 }

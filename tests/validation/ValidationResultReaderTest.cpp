@@ -32,6 +32,7 @@ ValidationMessage message(std::string ticket, std::string fachlicheId = "", std:
 
 std::vector<std::string> tickets(const std::vector<ValidationMessage>& messages) {
     std::vector<std::string> result;
+    result.reserve(messages.size());
     for (const auto& m : messages)
         result.push_back(m.nutzdatenticket);
     return result;
@@ -45,7 +46,9 @@ TEST(ValidationResultReaderTest, UnreadableTextsFailWithOneMessage) {
     for (const std::string& text :
          {std::string("plain words without markup"), document("<Hinweis>"),
           document("<Hinweis><Text>a</Text></Hinweis>").substr(0, 60),
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + rootStart + rootEnd}) {
+          std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")
+              .append(rootStart)
+              .append(rootEnd)}) {
         SCOPED_TRACE(text);
         try {
             readValidationResult(text);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelu2 {
@@ -127,8 +128,8 @@ private:
 // A host whose factory functions hand out the fakes while it lives.
 class FakeHost {
 public:
-    explicit FakeHost(const HostAnswers& answers)
-        : answers_(answers),
+    explicit FakeHost(HostAnswers answers)
+        : answers_(std::move(answers)),
           state_(answers_, questions_),
           settings_(answers_, questions_),
           policy_(answers_, questions_) {
@@ -192,7 +193,7 @@ ValidationResult resultFor(const HostAnswers& answers) {
 
 std::string narrow(const XMLCh* text) {
     std::string result;
-    for (; text && *text; ++text)
+    for (; text != nullptr && *text != 0; ++text)
         result.push_back(static_cast<char>(*text));
     return result;
 }

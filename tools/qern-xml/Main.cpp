@@ -56,7 +56,7 @@ std::string readFile(const std::string& name) {
     std::ostringstream content;
     content << in.rdbuf();
     if (in.bad()) throw UsageError("qern-xml: cannot read " + name + ": read failed");
-    const std::string text = content.str();
+    std::string text = content.str();
     if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
         throw UsageError("qern-xml: cannot read " + name + ": larger than 4 GiB");
     }
@@ -95,6 +95,7 @@ int read(const std::vector<std::string>& args) {
 
     xml::XmlQuery root;
     std::vector<std::int32_t> handles;
+    handles.reserve(paths.size());
     for (const std::string& path : paths) {
         handles.push_back(root.add(xml::XmlQuery(toLatin9(path, "PATH"), all ? -1 : 1)));
     }
