@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string fragment = input.rest();
     std::string value;
     try {
-        value = resolveXmlFragment("/f", fragment.data(), static_cast<std::uint32_t>(fragment.size()),
-                                   transcoder);
+        value = resolveXmlFragment("/f", fragment.data(),
+                                   static_cast<std::uint32_t>(fragment.size()), transcoder);
     } catch (const std::runtime_error& e) {
         QERN_FUZZ_CHECK(qern::fuzz::isDocumentedReadError(e));
         QERN_FUZZ_CHECK(&transcoder != latin9.get() || !isPlainLatin9(fragment));

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -30,7 +30,8 @@ public:
     }
     /// A text whose length is given by the next byte, at most `max` bytes.
     std::string text(std::size_t max) {
-        const std::size_t length = std::min<std::size_t>({byte(), max, size_ - std::min(pos_, size_)});
+        const std::size_t length =
+            std::min<std::size_t>({byte(), max, size_ - std::min(pos_, size_)});
         std::string text(reinterpret_cast<const char*>(data_ + pos_), length);
         pos_ += length;
         return text;
@@ -72,8 +73,9 @@ inline bool isDocumentedReadError(const std::runtime_error& e) {
 
 #define QERN_FUZZ_STRINGIFY2(x) #x
 #define QERN_FUZZ_STRINGIFY(x) QERN_FUZZ_STRINGIFY2(x)
-#define QERN_FUZZ_CHECK(condition)       \
-    ((condition) ? (void)0               \
-                 : ::qern::fuzz::fail(#condition " (" __FILE__ ":" QERN_FUZZ_STRINGIFY(__LINE__) ")"))
+#define QERN_FUZZ_CHECK(condition) \
+    ((condition)                   \
+         ? (void)0                 \
+         : ::qern::fuzz::fail(#condition " (" __FILE__ ":" QERN_FUZZ_STRINGIFY(__LINE__) ")"))
 
 }  // namespace qern::fuzz

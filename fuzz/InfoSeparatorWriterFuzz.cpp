@@ -44,29 +44,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!input.empty()) {
         const std::string before = writer.text();
         switch (input.byte() % 4) {
-        case 0:
-            QERN_FUZZ_CHECK(refused([&] { writer.beginSection(); }, tooDeep) == (level == 3));
-            if (level < 3) ++level;
-            pairsOnly = false;
-            break;
-        case 1:
-            QERN_FUZZ_CHECK(refused([&] { writer.endSection(); }, notOpen) == (level == 0));
-            if (level > 0) --level;
-            pairsOnly = false;
-            break;
-        case 2:
-            writer.addField(input.text(16));
-            pairsOnly = false;
-            break;
-        case 3: {
-            const std::string name = input.text(16);
-            const std::string value = input.text(16);
-            QERN_FUZZ_CHECK(refused([&] { writer.addPair(name, value); }, tooDeep) ==
-                            (level == 3));
-            if (holdsSeparators(name) || holdsSeparators(value)) pairsOnly = false;
-            pairs += "\x1D" + name + "\x1D" + value + "\x1D\x1C";
-            break;
-        }
+            case 0:
+                QERN_FUZZ_CHECK(refused([&] { writer.beginSection(); }, tooDeep) == (level == 3));
+                if (level < 3) ++level;
+                pairsOnly = false;
+                break;
+            case 1:
+                QERN_FUZZ_CHECK(refused([&] { writer.endSection(); }, notOpen) == (level == 0));
+                if (level > 0) --level;
+                pairsOnly = false;
+                break;
+            case 2:
+                writer.addField(input.text(16));
+                pairsOnly = false;
+                break;
+            case 3: {
+                const std::string name = input.text(16);
+                const std::string value = input.text(16);
+                QERN_FUZZ_CHECK(refused([&] { writer.addPair(name, value); }, tooDeep) ==
+                                (level == 3));
+                if (holdsSeparators(name) || holdsSeparators(value)) pairsOnly = false;
+                pairs += "\x1D" + name + "\x1D" + value + "\x1D\x1C";
+                break;
+            }
         }
         const std::string after = writer.text();
         QERN_FUZZ_CHECK(after.compare(0, before.size(), before) == 0);

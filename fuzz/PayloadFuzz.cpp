@@ -109,8 +109,7 @@ void compare(const Reads& reads) {
     }
 }
 
-void sendThroughTheService(const std::string& payload, const XmlReadResult& read,
-                           bool readThrew) {
+void sendThroughTheService(const std::string& payload, const XmlReadResult& read, bool readThrew) {
     namespace host = qern::plugin2::host;
     namespace status = qern::plugin2::iface::status;
     pelu2::NdhProcessingService service(nullptr, new host::ServiceCompanion());

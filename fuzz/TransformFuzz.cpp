@@ -23,7 +23,8 @@ using namespace qern::util::xml;
 long countMatches(const std::string& text, const std::string& path) {
     XmlQuery root;
     const auto handle = root.add(XmlQuery(path, -1));
-    const XmlReadResult result = readXml(text.data(), static_cast<std::uint32_t>(text.size()), root);
+    const XmlReadResult result =
+        readXml(text.data(), static_cast<std::uint32_t>(text.size()), root);
     if (result.hasError()) return -1;
     return static_cast<long>(result.count(handle));
 }
@@ -31,7 +32,8 @@ long countMatches(const std::string& text, const std::string& path) {
 bool allValuesAre(const std::string& text, const std::string& path, const std::string& value) {
     XmlQuery root;
     const auto handle = root.add(XmlQuery(path, -1));
-    const XmlReadResult result = readXml(text.data(), static_cast<std::uint32_t>(text.size()), root);
+    const XmlReadResult result =
+        readXml(text.data(), static_cast<std::uint32_t>(text.size()), root);
     if (result.hasError()) return false;
     for (const XmlFragment& f : result.fragments(handle)) {
         if (std::string(f.start, f.length) != value) return false;

@@ -28,8 +28,7 @@ MatchResult best(MatchResult a, MatchResult b) {
 // The rules as written, memoised so that patterns full of gaps stay cheap here.
 class ReferenceMatcher {
 public:
-    ReferenceMatcher(const XPath& pattern, const XPath& concrete)
-        : p_(pattern), q_(concrete) {}
+    ReferenceMatcher(const XPath& pattern, const XPath& concrete) : p_(pattern), q_(concrete) {}
 
     MatchResult match(std::size_t i, std::size_t j) {
         const auto key = std::make_pair(i, j);

@@ -35,8 +35,8 @@ const char* const names[] = {"a", "b", "Ab", "x-y", "_z", "n.1", "\xE4\xF6", "p:
 const char* const prefixes[] = {"p", "q", "r"};
 const char* const uris[] = {"urn:a", "urn:b", "", "urn:c&\"<"};
 // Texts are drawn from the bytes that need escaping and some that don't.
-const char alphabet[] = {'a', 'Z', '0', ' ', '&', '<', '>', '"', '\'', ']', '-', '?',
-                         '\t', '\n', '\r', '\xE4', '\xA4', '\xFC', '=', '/'};
+const char alphabet[] = {'a', 'Z', '0',  ' ',  '&',  '<',    '>',    '"',    '\'', ']',
+                         '-', '?', '\t', '\n', '\r', '\xE4', '\xA4', '\xFC', '=',  '/'};
 
 std::string textFrom(FuzzInput& input, bool plain = false) {
     std::string text;
@@ -119,7 +119,8 @@ std::string canonical(const Node& node, bool indent) {
         flushRun();
         if (child->kind == Node::Element) out += canonical(*child, indent);
         if (child->kind == Node::Comment) out += "C(" + child->content + ")";
-        if (child->kind == Node::Instruction) out += "P(" + child->name + "|" + child->content + ")";
+        if (child->kind == Node::Instruction)
+            out += "P(" + child->name + "|" + child->content + ")";
     }
     flushRun();
     if (node.kind == Node::Element) out += "</>";
@@ -242,30 +243,30 @@ void readBack(const xercesc::DOMNode& from, Node& into) {
     for (const xercesc::DOMNode* child = from.getFirstChild(); child != nullptr;
          child = child->getNextSibling()) {
         switch (child->getNodeType()) {
-        case xercesc::DOMNode::ELEMENT_NODE: {
-            Node* element = into.add(Node::Element, narrow(child->getNodeName()), "");
-            const xercesc::DOMNamedNodeMap* attributes = child->getAttributes();
-            for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
-                const xercesc::DOMNode* attribute = attributes->item(i);
-                element->attributes[narrow(attribute->getNodeName())] =
-                    narrow(attribute->getNodeValue());
+            case xercesc::DOMNode::ELEMENT_NODE: {
+                Node* element = into.add(Node::Element, narrow(child->getNodeName()), "");
+                const xercesc::DOMNamedNodeMap* attributes = child->getAttributes();
+                for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
+                    const xercesc::DOMNode* attribute = attributes->item(i);
+                    element->attributes[narrow(attribute->getNodeName())] =
+                        narrow(attribute->getNodeValue());
+                }
+                readBack(*child, *element);
+                break;
             }
-            readBack(*child, *element);
-            break;
-        }
-        case xercesc::DOMNode::TEXT_NODE:
-        case xercesc::DOMNode::CDATA_SECTION_NODE:
-            into.add(Node::Text, "", narrow(child->getNodeValue()));
-            break;
-        case xercesc::DOMNode::COMMENT_NODE:
-            into.add(Node::Comment, "", narrow(child->getNodeValue()));
-            break;
-        case xercesc::DOMNode::PROCESSING_INSTRUCTION_NODE:
-            into.add(Node::Instruction, narrow(child->getNodeName()),
-                     narrow(child->getNodeValue()));
-            break;
-        default:
-            break;
+            case xercesc::DOMNode::TEXT_NODE:
+            case xercesc::DOMNode::CDATA_SECTION_NODE:
+                into.add(Node::Text, "", narrow(child->getNodeValue()));
+                break;
+            case xercesc::DOMNode::COMMENT_NODE:
+                into.add(Node::Comment, "", narrow(child->getNodeValue()));
+                break;
+            case xercesc::DOMNode::PROCESSING_INSTRUCTION_NODE:
+                into.add(Node::Instruction, narrow(child->getNodeName()),
+                         narrow(child->getNodeValue()));
+                break;
+            default:
+                break;
         }
     }
 }
@@ -311,7 +312,8 @@ bool refused(Call call, const char* message) {
     return false;
 }
 
-constexpr char noElement[] = "Kann Attribut nicht schreiben, weil kein aktuelles Element vorhanden ist";
+constexpr char noElement[] =
+    "Kann Attribut nicht schreiben, weil kein aktuelles Element vorhanden ist";
 constexpr char noOpenElement[] =
     "Fehler beim schreiben eines Elementendes: Es gibt kein offenes Element.";
 constexpr char noNamespace[] = "Namensraum nicht gefunden";
@@ -343,144 +345,144 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string name = names[input.byte() % 8];
         const std::string before = output;
         switch (op % 20) {
-        case 0:
-        case 1:
-            writer.writeStartElement(name);
-            model.startElement(name, false);
-            break;
-        case 2: {
-            const std::string prefix = prefixes[input.byte() % 3];
-            writer.writeStartElement(prefix, name, "urn:unused");
-            model.startElement(prefix + ":" + name, false);
-            break;
-        }
-        case 3:
-            writer.writeEmptyElement(name);
-            model.startElement(name, true);
-            break;
-        case 4:
-        case 5: {
-            const bool fails = model.endElementFails();
-            QERN_FUZZ_CHECK(refused([&] { writer.writeEndElement(); }, noOpenElement) == fails);
-            break;
-        }
-        case 6:
-        case 7: {
-            const std::string value = textFrom(input);
-            const bool fails = model.attributeFails();
-            QERN_FUZZ_CHECK(refused([&] { writer.writeAttribute(name, value); }, noElement) ==
-                            fails);
-            if (fails) {
-                QERN_FUZZ_CHECK(output == before);
-            } else {
-                model.attribute(name, value);
-            }
-            break;
-        }
-        case 8: {
-            const std::string text = textFrom(input);
-            writer.writeCharacters(text);
-            model.characters(text);
-            break;
-        }
-        case 9: {
-            const std::string text = textFrom(input);
-            writer.writeTextElement(name, text);
-            model.startElement(name, text.empty());
-            if (!text.empty()) {
-                model.characters(text);
-                model.endElementFails();
-            }
-            break;
-        }
-        case 10: {
-            const std::string text = textFrom(input);
-            writer.writeTextElementIfNotEmpty(name, text);
-            if (!text.empty()) {
+            case 0:
+            case 1:
+                writer.writeStartElement(name);
                 model.startElement(name, false);
-                model.characters(text);
-                model.endElementFails();
-            }
-            break;
-        }
-        case 11: {
-            const std::string text = textFrom(input);
-            writer.writeComment(text);
-            model.comment(text);
-            break;
-        }
-        case 12: {
-            const std::string text = textFrom(input);
-            writer.writeCData(text);
-            // A CDATA section is written even for an empty text.
-            model.characters(text);
-            if (text.empty() && model.depth() == 0) model.invalidate();
-            break;
-        }
-        case 13: {
-            const std::string target = std::string("t") + prefixes[input.byte() % 3];
-            const std::string text = textFrom(input);
-            writer.writeProcessingInstruction(target, text);
-            model.instruction(target, text);
-            break;
-        }
-        case 14:
-            writer.writeStartDocument();
-            model.close();
-            model.declaration();
-            break;
-        case 15:
-            writer.writeEndDocument();
-            model.endDocument();
-            break;
-        case 16: {
-            const std::string uri = uris[input.byte() % 4];
-            writer.setDefaultNamespace(uri);
-            model.setDefaultNamespace(uri);
-            if (input.byte() & 1) {
-                writer.setDefaultNamespaceDeclared(false);
-                model.setNamespaceDeclared(false);
-            }
-            break;
-        }
-        case 17: {
-            const std::string uri = uris[input.byte() % 4];
-            const std::string prefix = prefixes[input.byte() % 3];
-            if (input.byte() & 1) {
-                writer.setPrefix(prefix, uri);
-                prefixOf[uri] = prefix;
+                break;
+            case 2: {
+                const std::string prefix = prefixes[input.byte() % 3];
+                writer.writeStartElement(prefix, name, "urn:unused");
+                model.startElement(prefix + ":" + name, false);
                 break;
             }
-            const bool fails = model.attributeFails();
-            QERN_FUZZ_CHECK(refused([&] { writer.writeNamespace(prefix, uri); }, noElement) ==
-                            fails);
-            if (!fails) model.attribute("xmlns:" + prefix, uri);
-            break;
-        }
-        case 18: {
-            const std::string uri = uris[input.byte() % 4];
-            std::string prefix;
-            const bool known = prefixFor(uri, prefix);
-            QERN_FUZZ_CHECK(refused([&] { writer.writeStartElement(uri, name); }, noNamespace) ==
-                            !known);
-            if (!known) {
-                // Refused before anything is written.
-                QERN_FUZZ_CHECK(output == before);
-            } else {
-                model.startElement(prefix.empty() ? name : prefix + ":" + name, false);
+            case 3:
+                writer.writeEmptyElement(name);
+                model.startElement(name, true);
+                break;
+            case 4:
+            case 5: {
+                const bool fails = model.endElementFails();
+                QERN_FUZZ_CHECK(refused([&] { writer.writeEndElement(); }, noOpenElement) == fails);
+                break;
             }
-            break;
-        }
-        case 19: {
-            const std::string text = textFrom(input, true);
-            writer.writeRaw(text);
-            model.characters(text);
-            if (input.byte() % 4 == 0) {
-                writer.writeDtd(name);
-                model.dtd();
+            case 6:
+            case 7: {
+                const std::string value = textFrom(input);
+                const bool fails = model.attributeFails();
+                QERN_FUZZ_CHECK(refused([&] { writer.writeAttribute(name, value); }, noElement) ==
+                                fails);
+                if (fails) {
+                    QERN_FUZZ_CHECK(output == before);
+                } else {
+                    model.attribute(name, value);
+                }
+                break;
             }
-            break;
-        }
+            case 8: {
+                const std::string text = textFrom(input);
+                writer.writeCharacters(text);
+                model.characters(text);
+                break;
+            }
+            case 9: {
+                const std::string text = textFrom(input);
+                writer.writeTextElement(name, text);
+                model.startElement(name, text.empty());
+                if (!text.empty()) {
+                    model.characters(text);
+                    model.endElementFails();
+                }
+                break;
+            }
+            case 10: {
+                const std::string text = textFrom(input);
+                writer.writeTextElementIfNotEmpty(name, text);
+                if (!text.empty()) {
+                    model.startElement(name, false);
+                    model.characters(text);
+                    model.endElementFails();
+                }
+                break;
+            }
+            case 11: {
+                const std::string text = textFrom(input);
+                writer.writeComment(text);
+                model.comment(text);
+                break;
+            }
+            case 12: {
+                const std::string text = textFrom(input);
+                writer.writeCData(text);
+                // A CDATA section is written even for an empty text.
+                model.characters(text);
+                if (text.empty() && model.depth() == 0) model.invalidate();
+                break;
+            }
+            case 13: {
+                const std::string target = std::string("t") + prefixes[input.byte() % 3];
+                const std::string text = textFrom(input);
+                writer.writeProcessingInstruction(target, text);
+                model.instruction(target, text);
+                break;
+            }
+            case 14:
+                writer.writeStartDocument();
+                model.close();
+                model.declaration();
+                break;
+            case 15:
+                writer.writeEndDocument();
+                model.endDocument();
+                break;
+            case 16: {
+                const std::string uri = uris[input.byte() % 4];
+                writer.setDefaultNamespace(uri);
+                model.setDefaultNamespace(uri);
+                if (input.byte() & 1) {
+                    writer.setDefaultNamespaceDeclared(false);
+                    model.setNamespaceDeclared(false);
+                }
+                break;
+            }
+            case 17: {
+                const std::string uri = uris[input.byte() % 4];
+                const std::string prefix = prefixes[input.byte() % 3];
+                if (input.byte() & 1) {
+                    writer.setPrefix(prefix, uri);
+                    prefixOf[uri] = prefix;
+                    break;
+                }
+                const bool fails = model.attributeFails();
+                QERN_FUZZ_CHECK(refused([&] { writer.writeNamespace(prefix, uri); }, noElement) ==
+                                fails);
+                if (!fails) model.attribute("xmlns:" + prefix, uri);
+                break;
+            }
+            case 18: {
+                const std::string uri = uris[input.byte() % 4];
+                std::string prefix;
+                const bool known = prefixFor(uri, prefix);
+                QERN_FUZZ_CHECK(
+                    refused([&] { writer.writeStartElement(uri, name); }, noNamespace) == !known);
+                if (!known) {
+                    // Refused before anything is written.
+                    QERN_FUZZ_CHECK(output == before);
+                } else {
+                    model.startElement(prefix.empty() ? name : prefix + ":" + name, false);
+                }
+                break;
+            }
+            case 19: {
+                const std::string text = textFrom(input, true);
+                writer.writeRaw(text);
+                model.characters(text);
+                if (input.byte() % 4 == 0) {
+                    writer.writeDtd(name);
+                    model.dtd();
+                }
+                break;
+            }
         }
     }
     writer.writeEndDocument();
@@ -489,7 +491,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!model.valid()) return 0;
 
     Node read;
-    if (!parse(output, read)) qern::fuzz::fail("a well-formed sequence gave an unreadable document");
+    if (!parse(output, read))
+        qern::fuzz::fail("a well-formed sequence gave an unreadable document");
     QERN_FUZZ_CHECK(canonical(read, indent) == canonical(model.document(), indent));
     return 0;
 }
