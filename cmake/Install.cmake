@@ -13,7 +13,7 @@ install(TARGETS qernplugin2 qern_core EXPORT checkKovaroDatenbereitstellungTarge
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS checkKovaroDatenbereitstellung LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS qern-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qern-host qern-xml RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES host/data/land-table.csv DESTINATION ${QERN_INSTALL_DATADIR})
 
 foreach(dir iface util validation)

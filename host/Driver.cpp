@@ -8,8 +8,8 @@
 #include "host/ProcessingInfoText.h"
 #include "host/RecipientResolver.h"
 #include "host/ServiceCompanion.h"
-#include "host/Terminal.h"
 #include "iface/PluginExports.h"
+#include "tools/terminal/Latin9.h"
 
 #include <cerrno>
 #include <charconv>
@@ -24,6 +24,8 @@
 #include <vector>
 
 namespace qern::plugin2::host {
+
+using qern::tools::latin9ToUtf8;
 
 namespace {
 

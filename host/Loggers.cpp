@@ -1,8 +1,10 @@
 #include "host/Loggers.h"
 
-#include "host/Terminal.h"
+#include "tools/terminal/Latin9.h"
 
 namespace qern::plugin2::host {
+
+using qern::tools::latin9ToUtf8;
 
 void HostLogger::log(const std::string& text, int level) {
     if (!isEnabled(level)) return;

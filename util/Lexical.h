@@ -25,6 +25,10 @@ inline std::string toString(std::int32_t value) {
     return toString<std::int32_t>(value);
 }
 
+/// A stream's default text of a double (six significant digits, fixed or exponent form,
+/// whichever is shorter) with a decimal comma: 1.5 gives "1,5", 1e+07 stays "1e+07".
+std::string toString(double value);
+
 /// The whole of `text` as a value of `T`: for integers an optional sign and decimal
 /// digits, nothing else. Throws `boost::bad_lexical_cast` (a `std::bad_cast`) otherwise.
 template <typename T = std::int32_t>
@@ -32,6 +36,26 @@ T fromString(const std::string& text);
 
 template <>
 std::int32_t fromString<std::int32_t>(const std::string& text);
+
+/// The same rules for 64 bits.
+template <>
+std::int64_t fromString<std::int64_t>(const std::string& text);
+
+/// A German decimal text ("-1,5", " 12 ", ",5"; see `isDecimalText`) as a double. A point is
+/// no decimal separator here, so "1.5" throws `boost::bad_lexical_cast`, as does any text
+/// that is not a decimal text.
+template <>
+double fromString<double>(const std::string& text);
+
+/// The text with its decimal comma read as a point, converted as it stands: no trimming and
+/// no checks of its own, so the converter's words for infinity and not-a-number pass.
+template <>
+float fromString<float>(const std::string& text);
+
+/// true for "true", "yes", "ja", "ok", "1" and false for "false", "no", "nein", "0", in any
+/// case but not trimmed; any other text throws `boost::bad_lexical_cast`.
+template <>
+bool fromString<bool>(const std::string& text);
 
 /// As `fromString`, but any failure of the bad-cast family gives `defaultValue`.
 template <typename T>

@@ -9,6 +9,8 @@
 #include "host/ServiceCompanion.h"
 #include "iface/PluginExports.h"
 
+#include "tests/e2e/SuccessDocument.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -21,13 +23,6 @@ namespace qern::plugin2::host {
 namespace {
 
 using namespace iface;
-
-const std::string successDocument =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\r\n"
-    "<QernBearbeiteVorgang xmlns=\"http://" QERN_NAMESPACE_HOST
-    "/QernXML/1.0/QernBearbeiteVorgang\">\r\n"
-    "\t<Erfolg/>\r\n"
-    "</QernBearbeiteVorgang>";
 
 const std::string elementMissing =
     "Empfaenger-Element konnte im NutzdatenHeader nicht gefunden werden";

@@ -1,5 +1,7 @@
 // Runs the qern-host tool as a user does and checks what it prints and answers.
 
+#include "tests/e2e/SuccessDocument.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using qern::plugin2::host::successDocument;
 
 struct ToolRun {
     int status;
@@ -77,13 +81,6 @@ TEST(HostToolTest, InfoPrintsVersionsFactoriesAndProperties) {
               "property: isBetaVersion=false\n"
               "property: verfahren=KovaroDatenbereitstellung\n");
 }
-
-const std::string successDocument =
-    "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\r\n"
-    "<QernBearbeiteVorgang xmlns=\"http://" QERN_NAMESPACE_HOST
-    "/QernXML/1.0/QernBearbeiteVorgang\">\r\n"
-    "\t<Erfolg/>\r\n"
-    "</QernBearbeiteVorgang>";
 
 std::string sent(const std::string& file, const std::string& kind, const std::string& value,
                  const std::string& routed) {

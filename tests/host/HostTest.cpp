@@ -1,6 +1,6 @@
 #include "host/ProcessingInfoText.h"
 #include "host/RecipientResolver.h"
-#include "host/Terminal.h"
+#include "tools/terminal/Latin9.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +89,7 @@ TEST(ProcessingInfoTextTest, SplitsPairsAndRejectsOtherShapes) {
 }
 
 TEST(TerminalTest, Latin9BecomesUtf8) {
+    using qern::tools::latin9ToUtf8;
     EXPECT_EQ(latin9ToUtf8("abc"), "abc");
     EXPECT_EQ(latin9ToUtf8("\xFC"), "\xC3\xBC");
     EXPECT_EQ(latin9ToUtf8("\xA4"), "\xE2\x82\xAC");

@@ -1,6 +1,6 @@
 // qern-xml: reads a document by path the way the plugin does, or transforms it.
 
-#include "tools/qern-xml/Latin9.h"
+#include "tools/terminal/Latin9.h"
 #include "util/xml/XmlReader.h"
 #include "util/xml/XmlTransformations.h"
 

@@ -186,20 +186,21 @@ std::string XmlReadResult::prefixFor(const std::string& uri) const {
 std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
                                const XmlValueTranscoder& transcoder) {
     if (length == 0) return std::string();
-    const std::string prefix = "Fehler beim Aufl\xF6sen der XML-Daten von \"" + path + "\"";
+    const auto prefix = [&path] {
+        return "Fehler beim Aufl\xF6sen der XML-Daten von \"" + path + "\"";
+    };
     try {
         sharedTranscoder();
         xercesc::XercesDOMParser& parser = fragmentParser();
         parser.setSkipDTDValidation(true);
-        std::string wrapped;
-        wrapped.reserve(transcoder.open().size() + length + transcoder.close().size());
-        wrapped.append(transcoder.open()).append(start, length).append(transcoder.close());
+        // One buffer for all values: the fragment parser is one object for the process too.
+        static std::string wrapped;
+        wrapped.assign(transcoder.open()).append(start, length).append(transcoder.close());
         parser.reset();
         xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(wrapped.data()),
                                           wrapped.size(), "doc", false,
                                           XMLPlatformUtils::fgMemoryManager);
-        const WideString encoding = toWideString(transcoder.sourceEncoding());
-        source.setEncoding(encoding.data());
+        source.setEncoding(transcoder.sourceEncodingName());
         DocumentPoolReset reset{parser};
         parser.parse(source);
         const xercesc::DOMDocument* document = parser.getDocument();
@@ -214,15 +215,15 @@ std::string resolveXmlFragment(const std::string& path, const char* start, std::
         throw BadAllocation();
     } catch (const xercesc::XMLException& e) {
         throw std::runtime_error(
-            prefix + " (XMLException). Code: " + toString(static_cast<int>(e.getCode())) +
+            prefix() + " (XMLException). Code: " + toString(static_cast<int>(e.getCode())) +
             " Nachricht: " + quoted(e.getMessage()));
     } catch (const xercesc::DOMException& e) {
-        throw std::runtime_error(prefix +
+        throw std::runtime_error(prefix() +
                                  " (DOMException). Code: " + toString(static_cast<int>(e.code)) +
                                  " Nachricht: " + quoted(e.getMessage()));
     } catch (const xercesc::SAXParseException& e) {
-        throw std::runtime_error(prefix + " bei Zeile " + toString(e.getLineNumber()) + " Spalte " +
-                                 toString(e.getColumnNumber()) +
+        throw std::runtime_error(prefix() + " bei Zeile " + toString(e.getLineNumber()) +
+                                 " Spalte " + toString(e.getColumnNumber()) +
                                  ". Nachricht: " + quoted(e.getMessage()));
     }
 }

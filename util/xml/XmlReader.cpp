@@ -121,13 +121,14 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
     std::unique_ptr<XmlReaderState> own;
     XmlReaderState& state =
         holder != nullptr ? holder->state() : *(own = std::make_unique<XmlReaderState>());
+    // A bad path fails here, before a reader exists that a later read would take for a
+    // started parse.
+    XmlReaderHandler handler(text, length, root, stopPath, state, transformations, output);
     const bool fresh = !state.reader;
     if (fresh) state.reader = createReader(state);
     if (output != nullptr && output->size() <= length && output->capacity() != length) {
         output->reserve(length);
     }
-
-    XmlReaderHandler handler(text, length, root, stopPath, state, transformations, output);
     XmlEncodingHandler encoding(expected);
     HandlerInstallation installation(*state.reader, handler, encoding);
     xercesc::SAX2XMLReader& reader = *state.reader;

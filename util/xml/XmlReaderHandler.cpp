@@ -77,7 +77,8 @@ void XmlReaderHandler::giveEntry(Node& node) {
     // Walk up to the nearest node that has an entry, then come back down: the nearest
     // one lends its current group, every node in between opens a new group, so that the
     // k-th match of a query owns the k-th group.
-    std::vector<Node*> chain;
+    std::vector<Node*>& chain = chain_;
+    chain.clear();
     Node* ancestor = &node;
     while (ancestor->entry == nullptr) {
         chain.push_back(ancestor);
@@ -122,6 +123,11 @@ bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t len
                     }
                     forgetEntries(child);
                     recorded = true;
+                } else if (!child.children.empty()) {
+                    // Beyond the limit: what the children find in the next match must not
+                    // land in the group of the last recorded one.
+                    child.entry = nullptr;
+                    forgetEntries(child);
                 }
                 break;
             case MatchResult::Below:

@@ -95,6 +95,7 @@ private:
     std::uint32_t copiedUpTo_ = 0;
 
     std::string name_;
+    std::vector<Node*> chain_;
     std::vector<TagAttribute> tagAttributes_;
     std::vector<XMLCh> decodedName_;
 };

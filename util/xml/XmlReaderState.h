@@ -47,7 +47,7 @@ public:
     std::uint32_t currentOffset = 0;
     std::vector<std::uint32_t> spans;  ///< per open element: the offset after its start tag
     XPath currentPath;
-    /// The name the Part's value transcoder is made for: the declared encoding of a read
+    /// The name the output transcoder of values is made for: the declared encoding of a read
     /// with an expected encoding, "ISO-8859-15" otherwise. Empty until a first read.
     std::string encodingName;
     /// The encoding the parser decoded the document with; fragments are parsed in it.

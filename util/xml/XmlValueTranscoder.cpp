@@ -53,6 +53,8 @@ std::shared_ptr<const XmlValueTranscoder> XmlValueTranscoder::make(
     }
     std::shared_ptr<XmlValueTranscoder> made(new XmlValueTranscoder());
     made->sourceEncoding_ = sourceEncoding;
+    const WideString name = toWideString(sourceEncoding);
+    made->sourceEncodingName_.assign(name.data(), name.data() + name.length() + 1);
     made->outputEncoding_ = outputEncoding;
     if (sourceEncoding == outputEncoding) {
         if (!encode(*output, "<r>", made->open_) || !encode(*output, "</r>", made->close_)) {

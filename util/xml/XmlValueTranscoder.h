@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qern::util::xml {
 
@@ -23,6 +24,8 @@ public:
     XmlValueTranscoder& operator=(const XmlValueTranscoder&) = delete;
 
     const std::string& sourceEncoding() const { return sourceEncoding_; }
+    /// The same name as a parser string.
+    const XMLCh* sourceEncodingName() const { return sourceEncodingName_.data(); }
     const std::string& outputEncoding() const { return outputEncoding_; }
     xercesc::XMLTranscoder* output() const { return output_; }
     /// "<r>" and "</r>" as bytes of the source encoding.
@@ -33,6 +36,7 @@ private:
     XmlValueTranscoder() = default;
 
     std::string sourceEncoding_;
+    std::vector<XMLCh> sourceEncodingName_;
     std::string outputEncoding_;
     xercesc::XMLTranscoder* output_ = nullptr;
     std::string open_;

@@ -159,7 +159,8 @@ TEST(XmlReaderTest, QueryWithoutGroupsGivesNoResults) {
 }
 
 TEST(XmlReaderTest, ALimitedQueryWithChildrenOwnsOnlyTheGroupsOfItsMatches) {
-    const std::string text = "<Q><F><N>1</N></F><F><N>2</N></F></Q>";
+    // The F without N ends beyond the limit; the N of the F after it is not the first F's.
+    const std::string text = "<Q><F><N>1</N></F><F/><F><N>3</N></F><F><N>4</N></F></Q>";
     XmlQuery records("/Q/F", 1);
     const std::int32_t number = records.add(XmlQuery("N", -1));
     XmlQuery root;
@@ -463,6 +464,19 @@ TEST(XmlReaderTest, AttributeValuesAreRawSpansResolvedOnDemand) {
     EXPECT_EQ(spanOf(result, v), "a &amp; b");
     EXPECT_EQ(result.value(v), "a & b");
     EXPECT_EQ(result.value(w), "AB");
+}
+
+TEST(XmlReaderTest, AHeldStateStartsAfreshAfterAReadThatFailedBeforeTheParse) {
+    const std::string text = "<A><B>1</B></A>";
+    XmlReaderStateHolder holder;
+    XmlQuery bad;
+    bad.add(XmlQuery("/A/B[x]", 1));
+    EXPECT_THROW(readXml(text.data(), 15, bad, "", &holder), boost::bad_lexical_cast);
+    XmlQuery good;
+    const std::int32_t b = good.add(XmlQuery("/A/B", 1));
+    const XmlReadResult result = readXml(text.data(), 15, good, "", &holder);
+    EXPECT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(result.value(b), "1");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tools/qern-xml/Latin9.h"
+#include "tools/terminal/Latin9.h"
 
 #include <cstdint>
 
