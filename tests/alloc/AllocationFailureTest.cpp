@@ -25,6 +25,17 @@
 #include <new>
 #include <string>
 
+// Xerces does not clean up after it ran out of memory (its scanner keeps what it was
+// setting up, the parser stays marked as parsing, a transcoder's converter may be left
+// behind), and the stacks of those blocks end inside Xerces, whose frames the fast
+// unwinder cannot follow. Leaks of blocks allocated through Xerces or ICU are therefore
+// let through here; every block that the plugin's own code allocates is still checked.
+// Looked up by name at exit: it must stay visible though the build hides symbols.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libxerces-c\n"
+           "leak:libicuuc\n";
+}
+
 namespace {
 
 using namespace qern::plugin2;
