@@ -480,4 +480,39 @@ TEST(PluginFaultTest, ALandTableThatCantBeReadExitsWithTwo) {
         << folder.err;
 }
 
+// The load option prints the first round as a plain send does, then only the figures;
+// the figures themselves are measured, not asserted.
+TEST(RepeatTest, RepeatedSendsPrintTheFirstRoundAndTheMemoryFigures) {
+    const ToolRun run = send({"--repeat", "12", "send", "examples/land.xml", "examples/no-recipient.xml"});
+    expectEnded(run);
+    EXPECT_EQ(run.status, 1);
+    const std::string first = run.out.substr(0, run.out.find("repeat: "));
+    EXPECT_EQ(first.rfind("payload: examples/land.xml\nreadNutzdaten: 0\n", 0), 0u) << first;
+    EXPECT_NE(first.find("payload: examples/no-recipient.xml\nreadNutzdaten: 610301001\n"),
+              std::string::npos)
+        << first;
+    const std::string figures = run.out.substr(first.size());
+    for (const char* after : {"1", "10"}) {
+        EXPECT_NE(figures.find(std::string("repeat: resident memory after ") + after +
+                               " transmissions: "),
+                  std::string::npos)
+            << figures;
+    }
+    EXPECT_NE(figures.find("repeat: 24 transmissions in "), std::string::npos) << figures;
+    EXPECT_EQ(figures.find("payload: "), std::string::npos) << figures;
+    // Every round logs its failures, as the host would.
+    std::size_t logged = 0;
+    for (auto at = run.err.find("log 4: "); at != std::string::npos; at = run.err.find("log 4: ", at + 1))
+        ++logged;
+    EXPECT_EQ(logged, 12u);
+
+    for (const char* count : {"0", "-3", "x", ""}) {
+        SCOPED_TRACE(count);
+        const ToolRun bad = send({"--repeat", count, "send", "examples/land.xml"});
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')),
+                  std::string("qern-host: --repeat wants a count of at least 1, not \"") + count + "\"");
+    }
+}
+
 }  // namespace
