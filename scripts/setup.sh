@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libxerces-c-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format
+  libclang-rt-dev valgrind
 )
 
 missing=()
