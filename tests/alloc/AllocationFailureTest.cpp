@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <fstream>
 #include <functional>
@@ -251,6 +254,87 @@ TEST(AllocationFailureTest, WriteValidationResultFailsCleanly) {
                                   [&] { out = pelu2::writeValidationResult(*state, result); },
                                   [&] { return out; }, [&] { state.reset(); }});
     EXPECT_GT(counts.allocations, 0u);
+}
+
+// The first read of a process also sets up the XML platform, the shared transcoder and
+// the fragment parser, each once per process, so every case runs in a child of its own.
+// Whatever the failed allocation was, the next read in that process works, or, when the
+// platform itself could not be set up (Xerces can neither finish nor undo that), fails
+// again with std::bad_alloc or the transcoder's "StrX Internal Error"; it never crashes
+// and never ends the process.
+constexpr int kUsable = 0;
+constexpr int kRefusedAgain = 2;
+constexpr int kOtherException = 3;
+
+bool platformRefused(const std::runtime_error& e) {
+    return std::string(e.what()) ==
+           "StrX Internal Error: Could not create ISO-8859-15-std::string transcoder.";
+}
+
+int readAfterAFailedFirstRead(const std::string& payload, std::size_t failAt) {
+    DataProcessing run(payload);
+    run.start();
+    qern::testing::armAllocationFailure(failAt);
+    try {
+        run.read();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::runtime_error& e) {
+        if (!platformRefused(e)) return kOtherException;
+    }
+    qern::testing::disarmAllocationFailure();
+    run.stop();
+    run.start();
+    try {
+        run.read();
+    } catch (const std::bad_alloc&) {
+        return kRefusedAgain;
+    } catch (const std::runtime_error& e) {
+        return platformRefused(e) ? kRefusedAgain : kOtherException;
+    }
+    const bool works =
+        run.outcome().rfind("status 0\nnutzdaten EmpfaengerData: Empfaenger = 2801", 0) == 0;
+    run.stop();
+    return works ? kUsable : 1;
+}
+
+TEST(AllocationFailureTest, AFailedFirstReadNeverLeavesABrokenProcess) {
+    const std::string payload = slurp("examples/finanzamt.xml");
+    // How many allocations the first read makes, counted in a child that fails none.
+    int counted[2];
+    ASSERT_EQ(::pipe(counted), 0);
+    if (::fork() == 0) {
+        qern::testing::armAllocationFailure(static_cast<std::size_t>(-1));
+        DataProcessing run(payload);
+        run.start();
+        run.read();
+        const std::size_t used = qern::testing::allocationsSinceArmed();
+        qern::testing::disarmAllocationFailure();
+        ::_exit(::write(counted[1], &used, sizeof used) == sizeof used ? 0 : 1);
+    }
+    std::size_t total = 0;
+    ASSERT_EQ(::read(counted[0], &total, sizeof total), static_cast<ssize_t>(sizeof total));
+    ::wait(nullptr);
+    ::close(counted[0]);
+    ::close(counted[1]);
+    ASSERT_GT(total, 100u);
+
+    // A child per allocation would be thousands of processes; a prime stride still
+    // reaches every stage of the set-up.
+    int usable = 0;
+    for (std::size_t n = 1; n <= total; n += 7) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) ::_exit(readAfterAFailedFirstRead(payload, n));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        const int outcome = WEXITSTATUS(status);
+        EXPECT_TRUE(outcome == kUsable || outcome == kRefusedAgain) << outcome;
+        if (outcome == kUsable) ++usable;
+    }
+    // Past the platform's own set-up, a process recovers.
+    EXPECT_GT(usable, 0);
 }
 
 }  // namespace
