@@ -332,6 +332,18 @@ TEST_F(HostileInputTest, EncodingsOtherThanTheDeclaredOrExpectedOne) {
     expectUnreadable(send({"send", badUtf8}), "Falsches Encoding der XML-Daten: \"UTF-8\"");
     const ToolRun read = readXml({"read", badUtf8, kRecipientPath});
     expectReadError(read, "2-byte sequence");
+    // A byte that can't begin a sequence: the parser's message itself can't be converted
+    // to ISO-8859-15, and the read ends with that conversion's error.
+    const std::string startByte = writeFile("start-byte.xml", payload("28\xFF"
+                                                                      "01",
+                                                                      declaredUtf8));
+    const ToolRun unreadable = readXml({"read", startByte, kRecipientPath});
+    expectEnded(unreadable);
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(
+        unreadable.err.rfind("error: Fehler beim Transkodieren von Unicode zu ISO-8859-15. ", 0),
+        0u)
+        << unreadable.err;
 
     const std::string body = payload("2801", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
     std::string utf16;
@@ -483,7 +495,8 @@ TEST(PluginFaultTest, ALandTableThatCantBeReadExitsWithTwo) {
 // The load option prints the first round as a plain send does, then only the figures;
 // the figures themselves are measured, not asserted.
 TEST(RepeatTest, RepeatedSendsPrintTheFirstRoundAndTheMemoryFigures) {
-    const ToolRun run = send({"--repeat", "12", "send", "examples/land.xml", "examples/no-recipient.xml"});
+    const ToolRun run =
+        send({"--repeat", "12", "send", "examples/land.xml", "examples/no-recipient.xml"});
     expectEnded(run);
     EXPECT_EQ(run.status, 1);
     const std::string first = run.out.substr(0, run.out.find("repeat: "));
@@ -502,7 +515,8 @@ TEST(RepeatTest, RepeatedSendsPrintTheFirstRoundAndTheMemoryFigures) {
     EXPECT_EQ(figures.find("payload: "), std::string::npos) << figures;
     // Every round logs its failures, as the host would.
     std::size_t logged = 0;
-    for (auto at = run.err.find("log 4: "); at != std::string::npos; at = run.err.find("log 4: ", at + 1))
+    for (auto at = run.err.find("log 4: "); at != std::string::npos;
+         at = run.err.find("log 4: ", at + 1))
         ++logged;
     EXPECT_EQ(logged, 12u);
 
@@ -510,8 +524,9 @@ TEST(RepeatTest, RepeatedSendsPrintTheFirstRoundAndTheMemoryFigures) {
         SCOPED_TRACE(count);
         const ToolRun bad = send({"--repeat", count, "send", "examples/land.xml"});
         EXPECT_EQ(bad.status, 2);
-        EXPECT_EQ(bad.err.substr(0, bad.err.find('\n')),
-                  std::string("qern-host: --repeat wants a count of at least 1, not \"") + count + "\"");
+        EXPECT_EQ(
+            bad.err.substr(0, bad.err.find('\n')),
+            std::string("qern-host: --repeat wants a count of at least 1, not \"") + count + "\"");
     }
 }
 
