@@ -19,14 +19,21 @@ namespace {
 
 using namespace qern::util::xml;
 
-// The matches of `path` in `text`, or -1 when the text can't be read to the end.
+// The matches of `path` in `text`, or -1 when the text can't be read to the end. A read
+// that matches names converts them, so a name outside ISO-8859-15 that the transformation
+// never had to look at can still end this read.
 long countMatches(const std::string& text, const std::string& path) {
     XmlQuery root;
     const auto handle = root.add(XmlQuery(path, -1));
-    const XmlReadResult result =
-        readXml(text.data(), static_cast<std::uint32_t>(text.size()), root);
-    if (result.hasError()) return -1;
-    return static_cast<long>(result.count(handle));
+    try {
+        const XmlReadResult result =
+            readXml(text.data(), static_cast<std::uint32_t>(text.size()), root);
+        if (result.hasError()) return -1;
+        return static_cast<long>(result.count(handle));
+    } catch (const std::runtime_error& e) {
+        QERN_FUZZ_CHECK(qern::fuzz::isDocumentedReadError(e));
+        return -1;
+    }
 }
 
 bool allValuesAre(const std::string& text, const std::string& path, const std::string& value) {
