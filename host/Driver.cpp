@@ -11,10 +11,15 @@
 #include "iface/PluginExports.h"
 #include "tools/terminal/Latin9.h"
 
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -32,7 +37,7 @@ namespace {
 constexpr char usageText[] =
     "usage: qern-host [--plugin FILE] info\n"
     "       qern-host [--plugin FILE] [--land-table FILE] [--setting KEY=INT]...\n"
-    "                 [--one-service] [--out FILE] send PAYLOAD...\n"
+    "                 [--one-service] [--out FILE] [--repeat N] send PAYLOAD...\n"
     "       qern-host --help | --version\n";
 
 constexpr char helpText[] =
@@ -51,6 +56,9 @@ constexpr char helpText[] =
     "  --setting KEY=INT  an integer host setting, e.g. validieren.fehler_max=5\n"
     "  --one-service      one data-processing service for all payloads\n"
     "  --out FILE         write the last payload's result document to FILE, byte for byte\n"
+    "  --repeat N         send the payloads N times, each time through fresh services;\n"
+    "                     only the first round is printed, then the throughput and the\n"
+    "                     resident memory after 1, 10, 100, ... transmissions\n"
     "  --help, --version  print this help or the version and stop\n"
     "\n"
     "exit status: 0 all statuses 0; 1 a status not 0; 2 usage or unreadable file;\n"
@@ -69,9 +77,19 @@ struct Options {
     std::optional<std::string> out;
     std::vector<std::pair<std::string, int>> settings;
     bool oneService = false;
+    long repeat = 1;
     bool help = false;
     bool version = false;
 };
+
+long parseRepeat(const std::string& text) {
+    long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 1) {
+        throw UsageError{"--repeat wants a count of at least 1, not \"" + text + "\""};
+    }
+    return value;
+}
 
 std::pair<std::string, int> parseSetting(const std::string& text) {
     const auto eq = text.find('=');
@@ -115,6 +133,8 @@ Options parseOptions(int argc, const char* const* argv) {
                 options.out = valueOf(i, arg);
             } else if (arg == "--setting") {
                 options.settings.push_back(parseSetting(valueOf(i, arg)));
+            } else if (arg == "--repeat") {
+                options.repeat = parseRepeat(valueOf(i, arg));
             } else if (arg == "--one-service") {
                 options.oneService = true;
             } else {
@@ -149,6 +169,33 @@ std::string readFile(const std::string& path) {
 // Services are destroyed through their interface, as the host does.
 template <typename Service>
 using ServicePtr = std::unique_ptr<Service>;
+
+// The process's resident memory now and at its peak, in KiB, as the kernel counts it.
+struct ResidentMemory {
+    long current = -1;
+    long peak = -1;
+};
+
+ResidentMemory residentMemory() {
+    ResidentMemory memory;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) memory.current = std::atol(line.c_str() + 6);
+        if (line.rfind("VmHWM:", 0) == 0) memory.peak = std::atol(line.c_str() + 6);
+    }
+    if (memory.peak < 0) {
+        rusage usage{};
+        if (::getrusage(RUSAGE_SELF, &usage) == 0) memory.peak = usage.ru_maxrss;
+    }
+    return memory;
+}
+
+bool isPowerOfTen(long n) {
+    while (n >= 10 && n % 10 == 0)
+        n /= 10;
+    return n == 1;
+}
 
 class Session {
 public:
@@ -200,18 +247,44 @@ public:
 
         int result = exitStatus::ok;
         ServicePtr<iface::IKovaroDataProcessingService> shared;
-        for (std::size_t i = 0; i < payloads.size(); ++i) {
-            ServicePtr<iface::IKovaroDataProcessingService> fresh;
-            auto& service = options_.oneService ? shared : fresh;
-            if (!service) {
-                service.reset(
-                    create<iface::DataProcessingFactory>(iface::serviceKind::dataProcessing));
+        // Rounds after the first are not printed; what they answer still counts.
+        std::ostream quiet(nullptr);
+        long transmissions = 0;
+        std::vector<std::pair<long, long>> residents;  // after 1, 10, 100, ... transmissions
+        const auto start = std::chrono::steady_clock::now();
+        for (long round = 0; round < options_.repeat; ++round) {
+            const bool lastRound = round + 1 == options_.repeat;
+            for (std::size_t i = 0; i < payloads.size(); ++i) {
+                ServicePtr<iface::IKovaroDataProcessingService> fresh;
+                auto& service = options_.oneService ? shared : fresh;
+                if (!service) {
+                    service.reset(
+                        create<iface::DataProcessingFactory>(iface::serviceKind::dataProcessing));
+                }
+                const bool last = lastRound && i + 1 == payloads.size();
+                if (!sendOne(*service, options_.operands[i], payloads[i], resolver,
+                             last ? options_.out : std::nullopt, round == 0 ? out_ : quiet)) {
+                    result = exitStatus::statusNotZero;
+                }
+                ++transmissions;
+                if (options_.repeat > 1 && isPowerOfTen(transmissions)) {
+                    residents.emplace_back(transmissions, residentMemory().current);
+                }
             }
-            const bool last = i + 1 == payloads.size();
-            if (!sendOne(*service, options_.operands[i], std::move(payloads[i]), resolver,
-                         last ? options_.out : std::nullopt)) {
-                result = exitStatus::statusNotZero;
+        }
+        if (options_.repeat > 1) {
+            const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+            const ResidentMemory memory = residentMemory();
+            for (const auto& [after, kib] : residents) {
+                out_ << "repeat: resident memory after " << after << " transmissions: " << kib
+                     << " KiB\n";
             }
+            out_ << "repeat: " << transmissions << " transmissions in " << std::fixed
+                 << std::setprecision(3) << seconds.count() << " s, " << std::setprecision(0)
+                 << (seconds.count() > 0 ? static_cast<double>(transmissions) / seconds.count()
+                                         : 0.0)
+                 << " per second; resident memory " << memory.current << " KiB, peak "
+                 << memory.peak << " KiB\n";
         }
         return result;
     }
@@ -229,11 +302,11 @@ private:
 
     bool sendOne(iface::IKovaroDataProcessingService& service, const std::string& file,
                  std::string payload, RecipientResolver& resolver,
-                 const std::optional<std::string>& outFile) {
+                 const std::optional<std::string>& outFile, std::ostream& out) {
         HostTransfer transfer(std::move(payload));
-        out_ << "payload: " << file << '\n';
+        out << "payload: " << file << '\n';
         const iface::Status read = service.readNutzdaten(&transfer, std::string());
-        out_ << "readNutzdaten: " << read << '\n';
+        out << "readNutzdaten: " << read << '\n';
         if (read != iface::status::ok) return false;
         if (const auto* nutzdaten = transfer.nutzdaten()) {
             RecordingLogger capture;
@@ -241,16 +314,16 @@ private:
             std::string text;
             for (const auto& entry : capture.entries())
                 text += entry.text;
-            out_ << "nutzdaten: " << latin9ToUtf8(text) << '\n';
+            out << "nutzdaten: " << latin9ToUtf8(text) << '\n';
         }
         std::string document;
         const iface::Status prepared =
             service.prepareTransfer(&transfer, &resolver, std::string(), document);
-        out_ << "prepareTransfer: " << prepared << '\n';
+        out << "prepareTransfer: " << prepared << '\n';
         const TransferState& state = transfer.peekState();
-        if (state.empfaenger()) out_ << "empfaenger: " << latin9ToUtf8(*state.empfaenger()) << '\n';
+        if (state.empfaenger()) out << "empfaenger: " << latin9ToUtf8(*state.empfaenger()) << '\n';
         if (state.empfaengerId()) {
-            out_ << "empfaengerId: " << latin9ToUtf8(*state.empfaengerId()) << '\n';
+            out << "empfaengerId: " << latin9ToUtf8(*state.empfaengerId()) << '\n';
         }
         if (prepared != iface::status::ok) return false;
         if (outFile) {
@@ -259,7 +332,7 @@ private:
             stream.close();
             if (!stream) throw UsageError{*outFile + ": " + std::strerror(errno), false};
         } else {
-            out_ << "result:\n" << latin9ToUtf8(document) << '\n';
+            out << "result:\n" << latin9ToUtf8(document) << '\n';
         }
         return true;
     }

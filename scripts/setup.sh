@@ -11,6 +11,7 @@ packages=(
   g++-multilib libxerces-c-dev:i386 libboost-dev:i386 libgtest-dev:i386 libgmock-dev:i386
   g++-mingw-w64-i686
   libpugixml-dev  # a peer in the benchmarks only
+  libclang-rt-dev valgrind
 )
 
 missing=()

@@ -1,0 +1,533 @@
+// Hostile payloads and a broken plugin set-up, driven through the tools as a user runs
+// them: qern-host send and qern-xml read. Each must end with a status and a clear
+// message, within a guard time (a hang is killed and reported) and a memory bound, never
+// with a signal.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const kMarker = "GEHEIME-MARKE-5d21";
+// Far more than a read of these payloads needs, far less than an expansion would take.
+constexpr long kMemoryBoundKb = 512L * 1024;
+constexpr int kGuardSeconds = 120;
+
+struct ToolRun {
+    bool exited = false;
+    int status = -1;  // exit status, or the signal when not exited
+    bool hung = false;
+    long maxRssKb = 0;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string tempPath(const std::string& name) {
+    return ::testing::TempDir() + "qern-hostile-" + std::to_string(::getpid()) + "-" + name;
+}
+
+std::string writeFile(const std::string& name, const std::string& content) {
+    const std::string path = tempPath(name);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return path;
+}
+
+// Runs a tool with its output in files; the guard kills what has not ended in time.
+ToolRun runTool(const char* tool, const std::vector<std::string>& args) {
+    static int runs = 0;
+    const std::string base = tempPath("run-" + std::to_string(++runs));
+    const std::string outPath = base + ".out";
+    const std::string errPath = base + ".err";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::dup2(in, 0);
+        std::vector<char*> argv{const_cast<char*>(tool)};
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(tool, argv.data());
+        ::_exit(127);
+    }
+    ToolRun run;
+    int raw = 0;
+    rusage usage{};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kGuardSeconds);
+    for (;;) {
+        const pid_t done = ::wait4(child, &raw, WNOHANG, &usage);
+        if (done == child) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            run.hung = true;
+            ::kill(child, SIGKILL);
+            ::wait4(child, &raw, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.exited = WIFEXITED(raw);
+    run.status = run.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
+    run.maxRssKb = usage.ru_maxrss;
+    run.out = slurp(outPath);
+    run.err = slurp(errPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return run;
+}
+
+ToolRun send(const std::vector<std::string>& args) {
+    return runTool(QERN_HOST_PATH, args);
+}
+
+ToolRun readXml(const std::vector<std::string>& args) {
+    return runTool(QERN_XML_PATH, args);
+}
+
+// Accepts and drops every connection on 127.0.0.1, counting them: a parser that fetches
+// a URL gets an answer at once instead of hanging, and the count shows it.
+class Listener {
+public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+            throw std::runtime_error("no listener on 127.0.0.1");
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_)
+                drain(50);
+        });
+    }
+    ~Listener() {
+        stop_ = true;
+        thread_.join();
+        ::close(fd_);
+    }
+    std::string url(const std::string& name) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+    }
+    int connections() {
+        drain(0);
+        return connections_;
+    }
+
+private:
+    void drain(int waitMs) {
+        pollfd p{fd_, POLLIN, 0};
+        while (::poll(&p, 1, waitMs) > 0) {
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client >= 0) {
+                ++connections_;
+                ::close(client);
+            }
+            waitMs = 0;
+        }
+    }
+
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
+    std::thread thread_;
+};
+
+const std::string kRecipientPath =
+    "/Kovaro[1]/DatenTeil[1]/Nutzdatenblock[1]/NutzdatenHeader[1]/Empfaenger[1]";
+
+std::string payload(const std::string& recipient, const std::string& prolog = "",
+                    const std::string& headerAttribute = "") {
+    return prolog + "<Kovaro><TransferHeader" + headerAttribute +
+           "/><DatenTeil><Nutzdatenblock><NutzdatenHeader><Empfaenger id=\"F\">" + recipient +
+           "</Empfaenger></NutzdatenHeader><Nutzdaten><M>x</M></Nutzdaten></Nutzdatenblock>"
+           "</DatenTeil></Kovaro>";
+}
+
+void expectEnded(const ToolRun& run, long memoryBoundKb = kMemoryBoundKb) {
+    EXPECT_FALSE(run.hung) << "killed after " << kGuardSeconds << " s";
+    EXPECT_TRUE(run.exited) << "ended by signal " << run.status << "\n" << run.err;
+    EXPECT_LT(run.maxRssKb, memoryBoundKb);
+    EXPECT_EQ(run.out.find(kMarker), std::string::npos);
+    EXPECT_EQ(run.err.find(kMarker), std::string::npos);
+}
+
+// The service refuses the payload and says why.
+void expectUnreadable(const ToolRun& run, const std::string& why) {
+    expectEnded(run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("readNutzdaten: 610301006\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.rfind("log 4: Fehler beim Einlesen der XML-Daten: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(why), std::string::npos) << run.err;
+}
+
+void expectSent(const ToolRun& run, long memoryBoundKb = kMemoryBoundKb) {
+    expectEnded(run, memoryBoundKb);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("readNutzdaten: 0\nnutzdaten: EmpfaengerData: Empfaenger = 2801, "
+                           "EmpfaengerId = F\nprepareTransfer: 0\n"),
+              std::string::npos)
+        << run.out;
+}
+
+void expectReadError(const ToolRun& run, const std::string& why) {
+    expectEnded(run);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, kRecipientPath + ": (not found)\n");
+    EXPECT_EQ(run.err.rfind("error 3: Fehler bim Einlesen der XML-Daten in Zeile ", 0), 0u)
+        << run.err;
+    EXPECT_NE(run.err.find(why), std::string::npos) << run.err;
+}
+
+void expectReadValue(const ToolRun& run) {
+    expectEnded(run);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kRecipientPath + ": 2801\n");
+}
+
+class HostileInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        secret_ = writeFile("secret.txt", kMarker);
+        fifo_ = tempPath("fifo");
+        std::remove(fifo_.c_str());
+        ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+    }
+    void TearDown() override {
+        std::remove(secret_.c_str());
+        std::remove(fifo_.c_str());
+    }
+
+    // Every place an external entity or DTD could come from; a parser that opened the
+    // FIFO would block, one that fetched the URL would connect.
+    std::vector<std::string> sources() const {
+        return {"file://" + secret_, fifo_, "file://" + fifo_, listener_.url("x.dtd")};
+    }
+
+    std::string secret_;
+    std::string fifo_;
+    Listener listener_;
+};
+
+TEST_F(HostileInputTest, ExternalEntitiesAreNeverFetched) {
+    for (const auto& source : sources()) {
+        SCOPED_TRACE(source);
+        const std::string file = writeFile(
+            "entity.xml",
+            payload("&x;", "<?xml version=\"1.0\"?><!DOCTYPE Kovaro [<!ENTITY x SYSTEM \"" +
+                               source + "\">]>"));
+        expectUnreadable(send({"send", file}), "external entity");
+        expectReadError(readXml({"read", file, kRecipientPath}), "external entity");
+    }
+    EXPECT_EQ(listener_.connections(), 0);
+}
+
+TEST_F(HostileInputTest, ExternalDtdsAreNeverLoaded) {
+    for (const auto& source : sources()) {
+        SCOPED_TRACE(source);
+        const std::string file = writeFile(
+            "dtd.xml",
+            payload("2801", "<?xml version=\"1.0\"?><!DOCTYPE Kovaro SYSTEM \"" + source + "\">"));
+        expectSent(send({"send", file}));
+        expectReadValue(readXml({"read", file, kRecipientPath}));
+        // A parameter entity that would pull the DTD in by reference.
+        const std::string parameter = writeFile(
+            "parameter.xml",
+            payload("2801", "<?xml version=\"1.0\"?><!DOCTYPE Kovaro [<!ENTITY % p SYSTEM \"" +
+                                source + "\"> %p;]>"));
+        const ToolRun sent = send({"send", parameter});
+        expectEnded(sent);
+        EXPECT_TRUE(sent.status == 0 || sent.status == 1) << sent.err;
+        expectEnded(readXml({"read", parameter, kRecipientPath}));
+    }
+    EXPECT_EQ(listener_.connections(), 0);
+}
+
+std::string repeated(const std::string& piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+TEST_F(HostileInputTest, BombsDeepNestingAndBadBytesEndWithAMessage) {
+    std::string laughs = "<!ENTITY a0 \"lol\">";
+    for (int i = 1; i <= 9; ++i) {
+        laughs += "<!ENTITY a" + std::to_string(i) + " \"" +
+                  repeated("&a" + std::to_string(i - 1) + ";", 10) + "\">";
+    }
+    const std::string big = std::string(60000, 'x');
+    const struct {
+        const char* name;
+        std::string content;
+        const char* why;  // in both tools' messages
+    } cases[] = {
+        {"exponential expansion", payload("&a9;", "<!DOCTYPE Kovaro [" + laughs + "]>"),
+         "abgelehnt"},
+        {"quadratic expansion",
+         payload(repeated("&b;", 60000), "<!DOCTYPE Kovaro [<!ENTITY b \"" + big + "\">]>"),
+         "abgelehnt"},
+        {"a million elements deep",
+         "<Kovaro>" + repeated("<a>", 1000000) + repeated("</a>", 1000000) + "</Kovaro>", "4096"},
+        {"a NUL byte before the recipient",
+         payload(std::string("28\0"
+                             "01",
+                             5)),
+         "0x0"},
+        {"a control byte",
+         payload("28\x01"
+                 "01"),
+         "0x1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = writeFile("bomb.xml", c.content);
+        expectUnreadable(send({"send", file}), c.why);
+        expectReadError(readXml({"read", file, kRecipientPath}), c.why);
+    }
+}
+
+TEST_F(HostileInputTest, EncodingsOtherThanTheDeclaredOrExpectedOne) {
+    const std::string declaredUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    const std::string badUtf8 = writeFile("bad-utf8.xml", payload("28\xC3\x28"
+                                                                  "01",
+                                                                  declaredUtf8));
+    // The service decodes every payload as ISO-8859-15 and refuses another declaration.
+    expectUnreadable(send({"send", badUtf8}), "Falsches Encoding der XML-Daten: \"UTF-8\"");
+    const ToolRun read = readXml({"read", badUtf8, kRecipientPath});
+    expectReadError(read, "2-byte sequence");
+    // A byte that can't begin a sequence: the parser's message itself can't be converted
+    // to ISO-8859-15, and the read ends with that conversion's error.
+    const std::string startByte = writeFile("start-byte.xml", payload("28\xFF"
+                                                                      "01",
+                                                                      declaredUtf8));
+    const ToolRun unreadable = readXml({"read", startByte, kRecipientPath});
+    expectEnded(unreadable);
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(
+        unreadable.err.rfind("error: Fehler beim Transkodieren von Unicode zu ISO-8859-15. ", 0),
+        0u)
+        << unreadable.err;
+
+    const std::string body = payload("2801", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    std::string utf16;
+    for (const char c : body) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    for (const std::string& bytes : {"\xFF\xFE" + utf16, utf16}) {
+        SCOPED_TRACE(bytes.size() == utf16.size() ? "without byte-order mark"
+                                                  : "with byte-order mark");
+        const std::string file = writeFile("utf16.xml", bytes);
+        expectUnreadable(send({"send", file}), "Zeile 1");
+        expectReadValue(readXml({"read", file, kRecipientPath}));
+        expectUnreadable(send({"send", file}), "");
+    }
+}
+
+// Xerces holds an attribute value in 16-bit units, several copies of it while the start
+// tag is scanned: the bound is a multiple of the value, not a constant.
+TEST_F(HostileInputTest, AHundredMegabyteAttributeIsReadInBoundedMemory) {
+    constexpr long boundKb = 15L * 100 * 1024;
+    const std::string value(100u << 20, 'v');
+    const std::string file =
+        writeFile("huge-attribute.xml", payload("2801", "", " a=\"" + value + "\""));
+    expectSent(send({"send", file}), boundKb);
+    const ToolRun read = readXml({"read", file, "/Kovaro[1]/TransferHeader[1]/@a", kRecipientPath});
+    expectEnded(read, boundKb);
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out,
+              "/Kovaro[1]/TransferHeader[1]/@a: " + value + "\n" + kRecipientPath + ": 2801\n");
+    std::remove(file.c_str());
+}
+
+// The sample's header ends with the recipient's end tag; the read stops there, so every
+// cut after it still gives the recipient and every cut before it is unreadable.
+TEST_F(HostileInputTest, APayloadCutAtEveryByte) {
+    const std::string sample =
+        payload("2801", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n");
+    const std::size_t headerEnd =
+        sample.find("</Empfaenger>") + std::string("</Empfaenger>").size();
+    std::vector<std::string> args{"send"};
+    for (std::size_t length = 0; length < sample.size(); ++length)
+        args.push_back(
+            writeFile("cut-" + std::to_string(length) + ".xml", sample.substr(0, length)));
+    const ToolRun run = send(args);
+    expectEnded(run);
+    EXPECT_EQ(run.status, 1);
+    for (std::size_t length = 0; length < sample.size(); ++length) {
+        SCOPED_TRACE("cut at " + std::to_string(length));
+        const std::string block = "payload: " + args[length + 1] + "\nreadNutzdaten: ";
+        const auto at = run.out.find(block);
+        ASSERT_NE(at, std::string::npos);
+        const std::string status = run.out.substr(at + block.size(), 9);
+        EXPECT_EQ(status, length >= headerEnd ? "0\nnutzdat" : "610301006");
+
+        const ToolRun read = readXml({"read", args[length + 1], kRecipientPath});
+        expectEnded(read);
+        EXPECT_EQ(read.status, length >= headerEnd ? 0 : 1) << read.err;
+        std::remove(args[length + 1].c_str());
+    }
+}
+
+// Where the plugin's loadable segments end in its file: a cut before that leaves the
+// loader pages to map that are not there.
+std::size_t loadedExtent(const std::string& image) {
+    Elf64_Ehdr header{};
+    std::memcpy(&header, image.data(), sizeof header);
+    std::size_t end = 0;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        std::memcpy(&segment, image.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD)
+            end = std::max<std::size_t>(end, segment.p_offset + segment.p_filesz);
+    }
+    return end;
+}
+
+TEST(PluginFaultTest, ACorruptOrTruncatedPluginFileExitsWithThree) {
+    const std::string real = slurp(QERN_PLUGIN_PATH);
+    ASSERT_GT(real.size(), sizeof(Elf64_Ehdr));
+    const std::size_t extent = loadedExtent(real);
+    ASSERT_GT(extent, 8192u);
+    const struct {
+        std::string name;
+        std::string content;
+    } cases[] = {
+        {"empty.so", ""},
+        {"text.so", "not a shared library\n"},
+        {"elf-header-only.so", real.substr(0, sizeof(Elf64_Ehdr))},
+        {"cut-at-4096.so", real.substr(0, 4096)},
+        {"cut-in-the-code.so", real.substr(0, extent / 2)},
+        {"cut-before-the-end.so", real.substr(0, extent - 1)},
+        {"scrambled.so", real.substr(0, 64) + std::string(real.size() - 64, '\x5A')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = writeFile(c.name, c.content);
+        for (const char* command : {"info", "send"}) {
+            std::vector<std::string> args{"--plugin", file, command};
+            if (std::string(command) == "send") args.push_back("examples/land.xml");
+            const ToolRun run = send(args);
+            expectEnded(run);
+            EXPECT_EQ(run.status, 3);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err.rfind("qern-host: cannot load plugin " + file + ": ", 0), 0u)
+                << run.err;
+        }
+        std::remove(file.c_str());
+    }
+    const ToolRun directory = send({"--plugin", ::testing::TempDir(), "info"});
+    expectEnded(directory);
+    EXPECT_EQ(directory.status, 3) << directory.err;
+}
+
+TEST(PluginFaultTest, ALandTableThatCantBeReadExitsWithTwo) {
+    const struct {
+        const char* name;
+        std::string content;
+        std::string message;  // after "qern-host: bad Land table: FILE"
+    } cases[] = {
+        {"letters.csv", "AB;08;Baden-Wuerttemberg\n", ":1: "},
+        {"binary.csv",
+         std::string("\x7F"
+                     "ELF\0\0\x01\x02;;;\n",
+                     12),
+         ":1: "},
+        {"too-many.csv", "28;08;Baden-Wuerttemberg;extra\n", ":1: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = writeFile(c.name, c.content);
+        const ToolRun run = send({"--land-table", file, "send", "examples/finanzamt.xml"});
+        expectEnded(run);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("qern-host: bad Land table: " + file + c.message, 0), 0u)
+            << run.err;
+        std::remove(file.c_str());
+    }
+    // A folder opens but cannot be read.
+    const ToolRun folder =
+        send({"--land-table", ::testing::TempDir(), "send", "examples/finanzamt.xml"});
+    expectEnded(folder);
+    EXPECT_EQ(folder.status, 2) << folder.err;
+    EXPECT_EQ(folder.err.rfind("qern-host: bad Land table: " + ::testing::TempDir(), 0), 0u)
+        << folder.err;
+}
+
+// The load option prints the first round as a plain send does, then only the figures;
+// the figures themselves are measured, not asserted.
+TEST(RepeatTest, RepeatedSendsPrintTheFirstRoundAndTheMemoryFigures) {
+    const ToolRun run =
+        send({"--repeat", "12", "send", "examples/land.xml", "examples/no-recipient.xml"});
+    expectEnded(run);
+    EXPECT_EQ(run.status, 1);
+    const std::string first = run.out.substr(0, run.out.find("repeat: "));
+    EXPECT_EQ(first.rfind("payload: examples/land.xml\nreadNutzdaten: 0\n", 0), 0u) << first;
+    EXPECT_NE(first.find("payload: examples/no-recipient.xml\nreadNutzdaten: 610301001\n"),
+              std::string::npos)
+        << first;
+    const std::string figures = run.out.substr(first.size());
+    for (const char* after : {"1", "10"}) {
+        EXPECT_NE(figures.find(std::string("repeat: resident memory after ") + after +
+                               " transmissions: "),
+                  std::string::npos)
+            << figures;
+    }
+    EXPECT_NE(figures.find("repeat: 24 transmissions in "), std::string::npos) << figures;
+    EXPECT_EQ(figures.find("payload: "), std::string::npos) << figures;
+    // Every round logs its failures, as the host would.
+    std::size_t logged = 0;
+    for (auto at = run.err.find("log 4: "); at != std::string::npos;
+         at = run.err.find("log 4: ", at + 1))
+        ++logged;
+    EXPECT_EQ(logged, 12u);
+
+    for (const char* count : {"0", "-3", "x", ""}) {
+        SCOPED_TRACE(count);
+        const ToolRun bad = send({"--repeat", count, "send", "examples/land.xml"});
+        EXPECT_EQ(bad.status, 2);
+        EXPECT_EQ(
+            bad.err.substr(0, bad.err.find('\n')),
+            std::string("qern-host: --repeat wants a count of at least 1, not \"") + count + "\"");
+    }
+}
+
+}  // namespace

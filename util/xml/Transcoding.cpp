@@ -3,6 +3,7 @@
 #include "util/Lexical.h"
 
 #include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PanicHandler.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -31,12 +32,49 @@ void clearSharedName() {
     shared().name.clear();
 }
 
+[[noreturn]] void throwNoTranscoder() {
+    throw std::runtime_error(std::string("StrX Internal Error: Could not create ") + kIso885915 +
+                             "-std::string transcoder.");
+}
+
+// Xerces' own panic handler ends the process, which is the host's; a platform that can't
+// be set up (memory ran out half-way, say) fails the read instead.
+class ThrowingPanicHandler : public xercesc::PanicHandler {
+public:
+    void panic(const PanicReasons) override { throwNoTranscoder(); }
+};
+
 void initialisePlatform() {
-    static bool initialised = false;
-    if (initialised) return;
-    XMLPlatformUtils::Initialize("de_DE.ISO-8859-15", nullptr, nullptr,
-                                 XMLPlatformUtils::fgMemoryManager);
-    initialised = true;
+    enum class Platform { NotYet, Ready, OutOfMemory, Failed };
+    static Platform platform = Platform::NotYet;
+    // Xerces counts a set-up that failed half-way as done, and can neither finish nor undo
+    // it: a second Initialize would hand out a platform without its services. Once it
+    // failed, every later call fails the same way instead of crashing.
+    switch (platform) {
+        case Platform::Ready:
+            return;
+        case Platform::OutOfMemory:
+            throw BadAllocation();
+        case Platform::Failed:
+            throwNoTranscoder();
+        case Platform::NotYet:
+            break;
+    }
+    try {
+        static ThrowingPanicHandler* const panicHandler = new ThrowingPanicHandler();
+        XMLPlatformUtils::Initialize("de_DE.ISO-8859-15", nullptr, panicHandler,
+                                     XMLPlatformUtils::fgMemoryManager);
+    } catch (const xercesc::OutOfMemoryException&) {
+        platform = Platform::OutOfMemory;
+        throw BadAllocation();
+    } catch (const std::bad_alloc&) {
+        platform = Platform::OutOfMemory;
+        throw;
+    } catch (...) {
+        platform = Platform::Failed;
+        throw;
+    }
+    platform = Platform::Ready;
     std::atexit(clearSharedName);
 }
 
@@ -85,8 +123,7 @@ XMLTranscoder* sharedTranscoder() {
             delete made;
             cache.name.clear();
             cache.transcoder = nullptr;
-            throw std::runtime_error(std::string("StrX Internal Error: Could not create ") +
-                                     kIso885915 + "-std::string transcoder.");
+            throwNoTranscoder();
         }
         // A transcoder from an earlier cache generation is kept alive: callers may hold it.
         cache.transcoder = made;

@@ -3,6 +3,7 @@
 #include "util/Lexical.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qern::util::xml {
 
@@ -80,19 +81,11 @@ MatchResult XPath::matchFrom(const XPath& concrete, std::size_t i, std::size_t j
         if (j >= m) return MatchResult::None;
         const XPathStep& p = steps_[i];
         const XPathStep& q = concrete.steps_[j];
-        if (p.kind == XPathStep::kGap) {
-            MatchResult result = matchFrom(concrete, i, j + 1);
-            if (result == MatchResult::Full) return result;
-            result = best(result, matchFrom(concrete, i + 1, j + 1));
-            if (result == MatchResult::Full) return result;
-            return best(result, matchFrom(concrete, i + 1, j));
-        }
-        if (q.kind == XPathStep::kGap) {
-            MatchResult result = matchFrom(concrete, i + 1, j);
-            if (result == MatchResult::Full) return result;
-            result = best(result, matchFrom(concrete, i + 1, j + 1));
-            if (result == MatchResult::Full) return result;
-            return best(result, matchFrom(concrete, i, j + 1));
+        if (p.kind == XPathStep::kGap || q.kind == XPathStep::kGap) {
+            // Every gap branches three ways, so that a pattern with many of them would try
+            // exponentially many ways; each place (i, j) is tried once instead.
+            std::vector<signed char> tried((n + 1) * (m + 1), -1);
+            return matchGaps(concrete, i, j, tried);
         }
         if (p.position != XPathStep::kAnyPosition && q.position != XPathStep::kAnyPosition &&
             p.position != q.position) {
@@ -102,6 +95,47 @@ MatchResult XPath::matchFrom(const XPath& concrete, std::size_t i, std::size_t j
         ++i;
         ++j;
     }
+}
+
+MatchResult XPath::matchGaps(const XPath& concrete, std::size_t i, std::size_t j,
+                             std::vector<signed char>& tried) const {
+    const std::size_t n = size_;
+    const std::size_t m = concrete.size_;
+    for (;;) {
+        if (i == n) return j == m ? MatchResult::Full : MatchResult::Below;
+        if (j >= m) return MatchResult::None;
+        const XPathStep& p = steps_[i];
+        const XPathStep& q = concrete.steps_[j];
+        if (p.kind == XPathStep::kGap || q.kind == XPathStep::kGap) {
+            const std::size_t place = i * (m + 1) + j;
+            if (tried[place] < 0) {
+                tried[place] = static_cast<signed char>(branchAtGap(concrete, i, j, tried));
+            }
+            return static_cast<MatchResult>(tried[place]);
+        }
+        if (p.position != XPathStep::kAnyPosition && q.position != XPathStep::kAnyPosition &&
+            p.position != q.position) {
+            return MatchResult::None;
+        }
+        if (p.kind != q.kind || p.name != q.name) return MatchResult::None;
+        ++i;
+        ++j;
+    }
+}
+
+MatchResult XPath::branchAtGap(const XPath& concrete, std::size_t i, std::size_t j,
+                               std::vector<signed char>& tried) const {
+    // The pattern's gap stays or ends; the other side's gap likewise, in the rules' order.
+    const bool patternGap = steps_[i].kind == XPathStep::kGap;
+    const std::size_t ways[3][2] = {{patternGap ? i : i + 1, patternGap ? j + 1 : j},
+                                    {i + 1, j + 1},
+                                    {patternGap ? i + 1 : i, patternGap ? j : j + 1}};
+    MatchResult result = MatchResult::None;
+    for (const auto& way : ways) {
+        result = best(result, matchGaps(concrete, way[0], way[1], tried));
+        if (result == MatchResult::Full) break;
+    }
+    return result;
 }
 
 void XPath::push(const std::string& name, std::int32_t position, std::int32_t kind) {

@@ -16,6 +16,7 @@
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -35,18 +36,32 @@ public:
     void resetErrors() override {}
 };
 
+xercesc::XercesDOMParser*& fragmentParserSlot() {
+    static xercesc::XercesDOMParser* parser = nullptr;
+    return parser;
+}
+
 xercesc::XercesDOMParser& fragmentParser() {
     static ThrowingErrorHandler errorHandler;
-    static xercesc::XercesDOMParser* parser = [] {
-        auto* made =
-            new xercesc::XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);
+    xercesc::XercesDOMParser*& parser = fragmentParserSlot();
+    if (parser == nullptr) {
+        std::unique_ptr<xercesc::XercesDOMParser> made(
+            new xercesc::XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr));
         made->setErrorHandler(&errorHandler);
         made->setDisableDefaultEntityResolution(true);
         made->setLoadExternalDTD(false);
         made->setSecurityManager(&parserSecurityManager());
-        return made;
-    }();
+        parser = made.release();
+    }
     return *parser;
+}
+
+// A parser that ran out of memory stays marked as parsing and would refuse every later
+// fragment of the process; the next resolution makes a new one.
+void discardFragmentParser() {
+    xercesc::XercesDOMParser*& parser = fragmentParserSlot();
+    delete parser;
+    parser = nullptr;
 }
 
 std::string quoted(const XMLCh* message) {
@@ -56,7 +71,14 @@ std::string quoted(const XMLCh* message) {
 // Resets the parser's document memory when resolution leaves by any road.
 struct DocumentPoolReset {
     xercesc::XercesDOMParser& parser;
-    ~DocumentPoolReset() { parser.resetDocumentPool(); }
+    ~DocumentPoolReset() {
+        // Refused by a parser that ran out of memory, which is discarded instead.
+        try {
+            parser.resetDocumentPool();
+        } catch (const xercesc::XMLException&) {
+        } catch (const xercesc::OutOfMemoryException&) {
+        }
+    }
 };
 
 }  // namespace
@@ -212,6 +234,7 @@ std::string resolveXmlFragment(const std::string& path, const char* start, std::
                                           XMLPlatformUtils::fgMemoryManager);
         return std::string(reinterpret_cast<const char*>(converted.str()));
     } catch (const xercesc::OutOfMemoryException&) {
+        discardFragmentParser();
         throw BadAllocation();
     } catch (const xercesc::XMLException& e) {
         throw std::runtime_error(

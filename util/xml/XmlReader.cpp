@@ -113,10 +113,10 @@ private:
     XmlEncodingHandler& encoding_;
 };
 
-XmlReadResult parse(const char* text, std::uint32_t length, const XmlQuery& root,
-                    const XmlTransformations* transformations, std::string* output,
-                    const std::string& stopPath, XmlReaderStateHolder* holder,
-                    const std::string& expected) {
+XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery& root,
+                         const XmlTransformations* transformations, std::string* output,
+                         const std::string& stopPath, XmlReaderStateHolder* holder,
+                         const std::string& expected) {
     sharedTranscoder();
     std::unique_ptr<XmlReaderState> own;
     XmlReaderState& state =
@@ -189,6 +189,20 @@ XmlReadResult parse(const char* text, std::uint32_t length, const XmlQuery& root
     } catch (...) {
         state.moreToCome = false;
         throw;
+    }
+}
+
+XmlReadResult parse(const char* text, std::uint32_t length, const XmlQuery& root,
+                    const XmlTransformations* transformations, std::string* output,
+                    const std::string& stopPath, XmlReaderStateHolder* holder,
+                    const std::string& expected) {
+    // Xerces runs out of memory with an exception of its own also while the reader and
+    // its handlers are set up, before the parse steps.
+    try {
+        return parseSetUp(text, length, root, transformations, output, stopPath, holder,
+                          expected);
+    } catch (const xercesc::OutOfMemoryException&) {
+        throw BadAllocation();
     }
 }
 
