@@ -22,7 +22,7 @@ using qern::util::SimpleTime;
 
 // Days from 1970-01-01 to (y, m, 1), proleptic Gregorian.
 std::int64_t daysFromCivil(std::int64_t y, std::int64_t m) {
-    y -= m <= 2;
+    if (m <= 2) --y;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const std::int64_t yoe = y - era * 400;
     const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5;
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         difference.minutes >= 0 && difference.minutes < 60 &&
                         difference.seconds >= 0 && difference.seconds < 60 &&
                         difference.milliseconds >= 0 && difference.milliseconds < 1000);
-        const std::int32_t days = static_cast<std::int32_t>(date.getDay() % 1000);
+        const auto days = static_cast<std::int32_t>(date.getDay() % 1000);
         const QernDate moved = stamp.plusDays(days).minusDays(days);
         QERN_FUZZ_CHECK(moved == stamp);
     } catch (const std::out_of_range&) {

@@ -30,8 +30,7 @@ public:
     }
     /// A text whose length is given by the next byte, at most `max` bytes.
     std::string text(std::size_t max) {
-        const std::size_t length =
-            std::min<std::size_t>({byte(), max, size_ - std::min(pos_, size_)});
+        const auto length = std::min<std::size_t>({byte(), max, size_ - std::min(pos_, size_)});
         std::string text(reinterpret_cast<const char*>(data_ + pos_), length);
         pos_ += length;
         return text;
@@ -59,10 +58,8 @@ inline bool isDocumentedReadError(const std::runtime_error& e) {
         "Fehler beim Lesen der XML-Daten (XPath: ",
     };
     const std::string what = e.what();
-    for (const char* prefix : prefixes) {
-        if (what.rfind(prefix, 0) == 0) return true;
-    }
-    return false;
+    return std::any_of(std::begin(prefixes), std::end(prefixes),
+                       [&](const char* prefix) { return what.rfind(prefix, 0) == 0; });
 }
 
 /// Ends the run as a finding, with a message that says which promise broke.

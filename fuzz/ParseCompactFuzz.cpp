@@ -25,7 +25,7 @@ Scan scan(const std::string& text) {
     std::size_t i = 0;
     const std::size_t end = text.find('\0') == std::string::npos ? text.size() : text.find('\0');
     for (int f = 0; f < 6; ++f) {
-        while (i < end && std::isspace(static_cast<unsigned char>(text[i])))
+        while (i < end && std::isspace(static_cast<unsigned char>(text[i])) != 0)
             ++i;
         if (i >= end) break;
         if (f == 0) result.anyInput = true;

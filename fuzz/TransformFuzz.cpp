@@ -11,6 +11,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,10 +43,10 @@ bool allValuesAre(const std::string& text, const std::string& path, const std::s
     const XmlReadResult result =
         readXml(text.data(), static_cast<std::uint32_t>(text.size()), root);
     if (result.hasError()) return false;
-    for (const XmlFragment& f : result.fragments(handle)) {
-        if (std::string(f.start, f.length) != value) return false;
-    }
-    return true;
+    const auto fragments = result.fragments(handle);
+    return std::all_of(fragments.begin(), fragments.end(), [&](const XmlFragment& f) {
+        return std::string(f.start, f.length) == value;
+    });
 }
 
 bool hasStep(const std::string& path, std::int32_t kind) {

@@ -10,6 +10,7 @@
 #include "validation/ValidationResultWriter.h"
 #include "validation/XmlError.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -24,11 +25,10 @@ using qern::fuzz::isDocumentedReadError;
 // values do not come back and are left out of the comparison.
 bool writableAsIs(const pelu2::ValidationResult& result) {
     const auto plain = [](const std::string& text) {
-        for (const char c : text) {
+        return std::all_of(text.begin(), text.end(), [](char c) {
             const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 && byte != '\t' && byte != '\n') return false;
-        }
-        return true;
+            return byte >= 0x20 || byte == '\t' || byte == '\n';
+        });
     };
     for (const auto* list : {&result.errors, &result.hints}) {
         for (const auto& message : *list) {

@@ -129,7 +129,7 @@ std::string canonical(const Node& node, bool indent) {
 
 class Model {
 public:
-    explicit Model(bool indent) : indent_(indent) { open_.push_back(&document_); }
+    Model() { open_.push_back(&document_); }
 
     bool valid() const { return valid_ && rootSeen_; }
     const Node& document() const { return document_; }
@@ -215,7 +215,6 @@ public:
     void close() { pending_ = nullptr; }
 
 private:
-    bool indent_;
     Node document_;
     std::vector<Node*> open_;
     Node* pending_ = nullptr;
@@ -323,10 +322,10 @@ constexpr char noNamespace[] = "Namensraum nicht gefunden";
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return 0;
     FuzzInput input(data, size);
-    const bool indent = input.byte() & 1;
+    const bool indent = (input.byte() & 1) != 0;
     std::string output;
     XmlStreamWriter writer(output, "ISO-8859-15", indent);
-    Model model(indent);
+    Model model;
     std::map<std::string, std::string> prefixOf;  // uri -> prefix, as set on the writer
 
     const auto prefixFor = [&](const std::string& uri, std::string& prefix) {
@@ -343,6 +342,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!input.empty()) {
         const std::uint8_t op = input.byte();
         const std::string name = names[input.byte() % 8];
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the writer appends
         const std::string before = output;
         switch (op % 20) {
             case 0:
@@ -439,7 +439,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::string uri = uris[input.byte() % 4];
                 writer.setDefaultNamespace(uri);
                 model.setDefaultNamespace(uri);
-                if (input.byte() & 1) {
+                if ((input.byte() & 1) != 0) {
                     writer.setDefaultNamespaceDeclared(false);
                     model.setNamespaceDeclared(false);
                 }
@@ -448,7 +448,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 17: {
                 const std::string uri = uris[input.byte() % 4];
                 const std::string prefix = prefixes[input.byte() % 3];
-                if (input.byte() & 1) {
+                if ((input.byte() & 1) != 0) {
                     writer.setPrefix(prefix, uri);
                     prefixOf[uri] = prefix;
                     break;
@@ -464,6 +464,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::string prefix;
                 const bool known = prefixFor(uri, prefix);
                 QERN_FUZZ_CHECK(
+                    // NOLINTNEXTLINE(readability-suspicious-call-argument): namespace, then name
                     refused([&] { writer.writeStartElement(uri, name); }, noNamespace) == !known);
                 if (!known) {
                     // Refused before anything is written.

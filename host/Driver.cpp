@@ -300,9 +300,9 @@ private:
         return library_.entry<Factory>(factory->name)(&logger_, new ServiceCompanion());
     }
 
-    bool sendOne(iface::IKovaroDataProcessingService& service, const std::string& file,
-                 std::string payload, RecipientResolver& resolver,
-                 const std::optional<std::string>& outFile, std::ostream& out) {
+    static bool sendOne(iface::IKovaroDataProcessingService& service, const std::string& file,
+                        std::string payload, RecipientResolver& resolver,
+                        const std::optional<std::string>& outFile, std::ostream& out) {
         HostTransfer transfer(std::move(payload));
         out << "payload: " << file << '\n';
         const iface::Status read = service.readNutzdaten(&transfer, std::string());

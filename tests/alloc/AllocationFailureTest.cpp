@@ -34,6 +34,7 @@
 // unwinder cannot follow. Leaks of blocks allocated through Xerces or ICU are therefore
 // let through here; every block that the plugin's own code allocates is still checked.
 // Looked up by name at exit: it must stay visible though the build hides symbols.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer runtime's own hook
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
     return "leak:libxerces-c\n"
            "leak:libicuuc\n";

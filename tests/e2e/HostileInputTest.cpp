@@ -55,7 +55,7 @@ std::string tempPath(const std::string& name) {
 }
 
 std::string writeFile(const std::string& name, const std::string& content) {
-    const std::string path = tempPath(name);
+    std::string path = tempPath(name);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     return path;
 }
@@ -443,7 +443,7 @@ TEST(PluginFaultTest, ACorruptOrTruncatedPluginFileExitsWithThree) {
         const std::string file = writeFile(c.name, c.content);
         for (const char* command : {"info", "send"}) {
             std::vector<std::string> args{"--plugin", file, command};
-            if (std::string(command) == "send") args.push_back("examples/land.xml");
+            if (std::string(command) == "send") args.emplace_back("examples/land.xml");
             const ToolRun run = send(args);
             expectEnded(run);
             EXPECT_EQ(run.status, 3);
