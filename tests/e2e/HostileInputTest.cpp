@@ -3,6 +3,8 @@
 // message, within a guard time (a hang is killed and reported) and a memory bound, never
 // with a signal.
 
+#include "tests/support/LoopbackListener.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -114,59 +116,7 @@ ToolRun readXml(const std::vector<std::string>& args) {
     return runTool(QERN_XML_PATH, args);
 }
 
-// Accepts and drops every connection on 127.0.0.1, counting them: a parser that fetches
-// a URL gets an answer at once instead of hanging, and the count shows it.
-class Listener {
-public:
-    Listener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::listen(fd_, 16) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-            throw std::runtime_error("no listener on 127.0.0.1");
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            while (!stop_)
-                drain(50);
-        });
-    }
-    ~Listener() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    std::string url(const std::string& name) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
-    }
-    int connections() {
-        drain(0);
-        return connections_;
-    }
-
-private:
-    void drain(int waitMs) {
-        pollfd p{fd_, POLLIN, 0};
-        while (::poll(&p, 1, waitMs) > 0) {
-            const int client = ::accept(fd_, nullptr, nullptr);
-            if (client >= 0) {
-                ++connections_;
-                ::close(client);
-            }
-            waitMs = 0;
-        }
-    }
-
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> connections_{0};
-    std::thread thread_;
-};
+using qern::testing::LoopbackListener;
 
 const std::string kRecipientPath =
     "/Kovaro[1]/DatenTeil[1]/Nutzdatenblock[1]/NutzdatenHeader[1]/Empfaenger[1]";
@@ -241,7 +191,7 @@ protected:
 
     std::string secret_;
     std::string fifo_;
-    Listener listener_;
+    LoopbackListener listener_;
 };
 
 TEST_F(HostileInputTest, ExternalEntitiesAreNeverFetched) {

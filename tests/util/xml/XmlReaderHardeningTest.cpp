@@ -1,3 +1,4 @@
+#include "tests/support/LoopbackListener.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
 
@@ -60,60 +61,7 @@ private:
     std::string path_;
 };
 
-// Accepts and drops every connection on 127.0.0.1, counting them, so that a parser that
-// fetches a URL gets an answer at once instead of hanging the test.
-class Listener {
-public:
-    Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            listen(fd_, 16) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-            throw std::runtime_error("no listener on 127.0.0.1");
-        }
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            while (!stop_)
-                drain(100);
-        });
-    }
-    ~Listener() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-    std::string url(const std::string& name) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
-    }
-    // A connection the parser made is in the backlog once its read has returned.
-    int connections() {
-        drain(0);
-        return connections_;
-    }
-
-private:
-    void drain(int waitMs) {
-        pollfd p{fd_, POLLIN, 0};
-        while (poll(&p, 1, waitMs) > 0) {
-            const int client = accept(fd_, nullptr, nullptr);
-            if (client >= 0) {
-                ++connections_;
-                close(client);
-            }
-            waitMs = 0;
-        }
-    }
-
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> connections_{0};
-    std::thread thread_;
-};
+using qern::testing::LoopbackListener;
 
 void expectRefused(const Outcome& outcome, const char* message) {
     EXPECT_EQ(outcome.result.errorKind(), XmlReadResult::kParseError) << outcome.result.errorText();
@@ -128,7 +76,7 @@ TEST(XmlReaderHardeningTest, NeverOpensAnExternalEntityOrDtd) {
     const LocalFile marker("marker.txt", kMarker);
     const LocalFile dtd("marker.dtd", std::string("<!ENTITY m \"") + kMarker + "\">");
     const LocalFile parameterDtd("parameter.dtd", std::string("<!ENTITY m \"") + kMarker + "\">");
-    Listener listener;
+    LoopbackListener listener;
     const struct {
         const char* name;
         std::string text;
@@ -171,7 +119,7 @@ TEST(XmlReaderHardeningTest, NeverOpensAnExternalEntityOrDtd) {
 }
 
 TEST(XmlReaderHardeningTest, DocumentsThatOnlyNameAnExternalDtdStillParse) {
-    Listener listener;
+    LoopbackListener listener;
     const LocalFile dtd("named.dtd", "<!ELEMENT A (#PCDATA)>");
     for (const std::string& text :
          {"<!DOCTYPE A SYSTEM \"" + listener.url("a.dtd") + "\"><A>x</A>",
