@@ -201,6 +201,8 @@ std::string resolveXmlFragment(const std::string& path, const char* start, std::
                                           wrapped.size(), "doc", false,
                                           XMLPlatformUtils::fgMemoryManager);
         source.setEncoding(transcoder.sourceEncodingName());
+        // The wrapped text outlives the parse; the stream need not copy it.
+        source.setCopyBufToStream(false);
         DocumentPoolReset reset{parser};
         parser.parse(source);
         const xercesc::DOMDocument* document = parser.getDocument();
