@@ -51,6 +51,8 @@ public:
     void push(const std::string& name, std::int32_t position, std::int32_t kind);
     void push(const char* name, std::size_t nameLength, std::int32_t position, std::int32_t kind);
     void pop();
+    /// Removes every step, keeping their storage.
+    void clear() { size_ = 0; }
 
     bool operator==(const XPath& other) const;
     bool operator!=(const XPath& other) const { return !(*this == other); }

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace qern::util::xml {
 
@@ -25,6 +26,8 @@ namespace {
 
 using xercesc::XMLUni;
 
+// The features are set here once; no read changes them, so a reader kept for reuse has
+// them as made.
 std::unique_ptr<xercesc::SAX2XMLReader> createReader(XmlReaderState& state) {
     std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader(
         xercesc::XMLPlatformUtils::fgMemoryManager, nullptr));
@@ -41,6 +44,63 @@ std::unique_ptr<xercesc::SAX2XMLReader> createReader(XmlReaderState& state) {
     reader->setDeclarationHandler(&state.entityGuard);
     return reader;
 }
+
+// Making and destroying a SAX2 reader costs more than a read of a payload's header, so
+// one-off reads take their state, with its reader and the storage its stacks have grown,
+// from here and give it back when they end. A state in use is never here: a read started
+// while another runs (from a transformation function) gets one of its own.
+class IdleStates {
+public:
+    std::unique_ptr<XmlReaderState> take() {
+        if (idle_.empty()) return std::make_unique<XmlReaderState>();
+        std::unique_ptr<XmlReaderState> state = std::move(idle_.back());
+        idle_.pop_back();
+        return state;
+    }
+
+    void give(std::unique_ptr<XmlReaderState> state) {
+        if (idle_.size() < kKept && state->recycle()) idle_.push_back(std::move(state));
+    }
+
+private:
+    // Reads nest only as deep as transformation functions start reads of their own.
+    static constexpr std::size_t kKept = 4;
+    std::vector<std::unique_ptr<XmlReaderState>> idle_;
+};
+
+IdleStates& idleStates() {
+    // Never destroyed, like the platform the readers need.
+    static IdleStates* states = new IdleStates();
+    return *states;
+}
+
+// The state of one read: the caller's, or one from the idle states that goes back on every
+// road out of the read, unless the parser ran out of memory in it.
+class StateLease {
+public:
+    explicit StateLease(XmlReaderStateHolder* holder) {
+        if (holder != nullptr) {
+            state_ = &holder->state();
+        } else {
+            own_ = idleStates().take();
+            state_ = own_.get();
+        }
+    }
+    ~StateLease() {
+        if (own_ && !discarded_) idleStates().give(std::move(own_));
+    }
+    StateLease(const StateLease&) = delete;
+    StateLease& operator=(const StateLease&) = delete;
+
+    XmlReaderState& state() { return *state_; }
+    /// The state is destroyed, not kept, when the read ends.
+    void discard() { discarded_ = true; }
+
+private:
+    XmlReaderState* state_ = nullptr;
+    std::unique_ptr<XmlReaderState> own_;
+    bool discarded_ = false;
+};
 
 bool byteIs(const char* text, std::uint32_t length, std::uint32_t at, unsigned char value) {
     return at < length && static_cast<unsigned char>(text[at]) == value;
@@ -118,14 +178,15 @@ XmlReadResult parse(const char* text, std::uint32_t length, const XmlQuery& root
                     const std::string& stopPath, XmlReaderStateHolder* holder,
                     const std::string& expected) {
     sharedTranscoder();
-    std::unique_ptr<XmlReaderState> own;
-    XmlReaderState& state =
-        holder != nullptr ? holder->state() : *(own = std::make_unique<XmlReaderState>());
-    // A bad path fails here, before a reader exists that a later read would take for a
-    // started parse.
+    StateLease lease(holder);
+    XmlReaderState& state = lease.state();
+    // A bad path fails here, before the state counts as started.
     XmlReaderHandler handler(text, length, root, stopPath, state, transformations, output);
-    const bool fresh = !state.reader;
-    if (fresh) state.reader = createReader(state);
+    const bool fresh = !state.started;
+    if (fresh) {
+        if (!state.reader) state.reader = createReader(state);
+        state.started = true;
+    }
     if (output != nullptr && output->size() <= length && output->capacity() != length) {
         output->reserve(length);
     }
@@ -157,17 +218,19 @@ XmlReadResult parse(const char* text, std::uint32_t length, const XmlQuery& root
         if (!transcoder) result.setError(XmlReadResult::kWrongEncoding, failure);
         return result;
     } catch (const xercesc::OutOfMemoryException&) {
+        // A parser that ran out of memory is not to be trusted with another document.
         state.moreToCome = false;
+        lease.discard();
         throw BadAllocation();
     } catch (const xercesc::XMLException& e) {
-        state.moreToCome = false;
+        state.releaseInput();
         return XmlReadResult::error(
             XmlReadResult::kXmlException,
             "Fehler beim Einlesen der XML-Daten. Code: " + toString(static_cast<int>(e.getCode())) +
                 " Nachricht: \"" + toNarrowString(e.getMessage()) + "\"",
             encoding.encodingDeclared());
     } catch (const xercesc::SAXParseException& e) {
-        state.moreToCome = false;
+        state.releaseInput();
         const std::string text3 = "Fehler bim Einlesen der XML-Daten in Zeile " +
                                   toString(e.getLineNumber()) + " Spalte " +
                                   toString(e.getColumnNumber()) + ". Nachricht: \"" +
@@ -183,11 +246,11 @@ XmlReadResult parse(const char* text, std::uint32_t length, const XmlQuery& root
         result.setError(XmlReadResult::kParseError, text3);
         return result;
     } catch (const WrongEncodingException& e) {
-        state.moreToCome = false;
+        state.releaseInput();
         return XmlReadResult::error(XmlReadResult::kWrongEncoding, e.what(),
                                     encoding.encodingDeclared());
     } catch (...) {
-        state.moreToCome = false;
+        state.releaseInput();
         throw;
     }
 }

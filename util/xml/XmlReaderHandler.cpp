@@ -378,6 +378,7 @@ void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const,
 
 void XmlReaderHandler::startPrefixMapping(const XMLCh* const prefix, const XMLCh* const uri) {
     prefixes_[toNarrowString(uri, true)] = toNarrowString(prefix, true);
+    state_.noteNamespace(xercesc::XMLString::stringLen(uri));
 }
 
 void XmlReaderHandler::fatalError(const xercesc::SAXParseException& exception) {
