@@ -25,6 +25,10 @@ bool isLandNumber(const std::string& text) {
     return text.size() == 2 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9';
 }
 
+LandTableError lineError(const std::string& source, int lineNumber, const std::string& why) {
+    return LandTableError(source + ":" + std::to_string(lineNumber) + ": " + why);
+}
+
 }  // namespace
 
 RecipientResolver RecipientResolver::fromStream(std::istream& in, const std::string& source) {
@@ -34,7 +38,7 @@ RecipientResolver RecipientResolver::fromStream(std::istream& in, const std::str
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         const auto fail = [&](const std::string& why) {
-            return LandTableError(source + ":" + std::to_string(lineNumber) + ": " + why);
+            return lineError(source, lineNumber, why);
         };
         const auto fields = splitFields(line);
         if (fields.size() != 3) {

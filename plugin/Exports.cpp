@@ -1,6 +1,5 @@
 #include "iface/PluginExports.h"
 #include "plugin/Export.h"
-#include "plugin/NdhProcessingService.h"
 #include "plugin/PluginConstants.h"
 #include "plugin/ProcessingInfoService.h"
 #include "plugin/SchemaResolverService.h"
@@ -9,6 +8,12 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The frame-only build (the Windows check without Xerces) has no XML layer, and so no
+// data-processing service.
+#ifndef QERN_FRAME_ONLY
+#include "plugin/NdhProcessingService.h"
+#endif
 
 using namespace qern::plugin2::iface;
 
@@ -36,10 +41,12 @@ QERN_PLUGIN_EXPORT IProcessingInfoService* qern_plugin_get_processing_info_servi
     return pelu2::ProcessingInfoService::create(companion);
 }
 
+#ifndef QERN_FRAME_ONLY
 QERN_PLUGIN_EXPORT IKovaroDataProcessingService* qern_plugin_get_kovarodataprocessing_service(
     HostLogger* logger, ServiceCompanion* companion) {
     return new pelu2::NdhProcessingService(logger, companion);
 }
+#endif
 
 QERN_PLUGIN_EXPORT ISelectListService* qern_plugin_get_selectlistservice_kovarodatenbereitstellung(
     HostLogger* logger, ServiceCompanion* companion) {

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs the build and test dependencies that are missing; safe to run again.
+# Installs the build and test dependencies that are missing; safe to run again. Besides
+# the native ones: the 32-bit x86 libraries (Debian multiarch, beside the native ones),
+# the mingw-w64 cross compiler for the Windows build check, and the lint tools.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
   libxerces-c-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang clang-format
+  clang clang-format clang-tidy
+  g++-multilib libxerces-c-dev:i386 libboost-dev:i386 libgtest-dev:i386 libgmock-dev:i386
+  g++-mingw-w64-i686
+  libpugixml-dev  # a peer in the benchmarks only
 )
 
 missing=()
@@ -16,7 +21,20 @@ done
 
 echo "setup: installing ${missing[*]}" >&2
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "setup: installing needs root or sudo" >&2; exit 1; }
+  sudo="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
+dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
 $sudo apt-get update -qq
+
+# The :i386 libraries are Multi-Arch: same and need their native twins at the same
+# version, so apt may upgrade native libraries with them; it must never remove any.
+plan=$(apt-get -s install --no-install-recommends "${missing[@]}")
+if grep -q '^Remv' <<<"$plan"; then
+  echo "setup: refusing, the install would remove packages:" >&2
+  grep '^Remv' <<<"$plan" >&2
+  exit 1
+fi
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -5,6 +5,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <initializer_list>
 #include <locale>
 
@@ -18,10 +19,8 @@ std::string withLocaleDecimalPoint(const std::string& text) {
 }
 
 bool isOneOf(const std::string& word, std::initializer_list<const char*> words) {
-    for (const char* candidate : words) {
-        if (word == candidate) return true;
-    }
-    return false;
+    return std::any_of(words.begin(), words.end(),
+                       [&word](const char* candidate) { return word == candidate; });
 }
 
 }  // namespace

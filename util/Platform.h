@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 
 #ifdef _WIN32
 #include <process.h>
@@ -32,6 +33,11 @@ inline bool localtime64(std::int64_t seconds, std::tm& out) {
     const __time64_t t = seconds;
     return _localtime64_s(&out, &t) == 0;
 #else
+    // A narrower time_t would wrap the value into another date and report it as converted.
+    if (seconds < std::numeric_limits<std::time_t>::min() ||
+        seconds > std::numeric_limits<std::time_t>::max()) {
+        return false;
+    }
     const auto t = static_cast<std::time_t>(seconds);
     std::tm converted{};
     if (localtime_r(&t, &converted) == nullptr) return false;

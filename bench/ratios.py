@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Reads the JSON output of the benchmark programs and prints the medians, the figures
+with their goals, and last one line `NAME: RATIO` per figure (ours divided by the
+baseline of the same run, lower is better)."""
+
+import json
+import math
+import re
+import sys
+
+# name, ours, baseline, goal (the ratio must stay at or below / below it), strict
+FIGURES = [
+    ("early-stop-64MiB-vs-1KiB", "payload/ours/64MiB", "payload/ours/1KiB", 1.3, False),
+    ("payload-1KiB-vs-xerces-early-stop", "payload/ours/1KiB",
+     "payload/xerces-sax-early-stop/1KiB", 1.2, False),
+    ("payload-64MiB-vs-pugixml", "payload/ours/64MiB", "payload/pugixml/64MiB", 0.01, True),
+    ("payload-64MiB-vs-xerces-dom", "payload/ours/64MiB", "payload/xerces-dom/64MiB", 0.01,
+     True),
+    ("records-100k-vs-xerces-sax-collect", "records/ours/100k",
+     "records/xerces-sax-collect/100k", 1.3, False),
+    ("records-100k-vs-xerces-dom", "records/ours/100k", "records/xerces-dom/100k", 0.3, True),
+    ("writer-10k-vs-plain-appends", "writer/ours/10k", "writer/plain-appends/10k", 1.5, False),
+]
+
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def base_name(run_name):
+    # Google Benchmark appends the options it was given to the name.
+    return re.sub(r"/(min_time|repeats|iterations):[^/]*", "", run_name)
+
+
+def load(paths):
+    medians, errors = {}, []
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            for run in json.load(f)["benchmarks"]:
+                name = base_name(run.get("run_name", run["name"]))
+                if run.get("error_occurred"):
+                    errors.append(f"{name}: {run.get('error_message', 'failed')}")
+                    continue
+                if run.get("run_type") != "aggregate" or run.get("aggregate_name") != "median":
+                    continue
+                medians[name] = {
+                    "cpu_ns": run["cpu_time"] * UNIT_NS[run["time_unit"]],
+                    "bytes_per_second": run.get("bytes_per_second"),
+                }
+    return medians, errors
+
+
+def show_time(ns):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+def show_rate(bytes_per_second):
+    if bytes_per_second is None:
+        return ""
+    for unit, scale in (("TB/s", 1e12), ("GB/s", 1e9), ("MB/s", 1e6), ("kB/s", 1e3)):
+        if bytes_per_second >= scale:
+            return f"{bytes_per_second / scale:.3g} {unit}"
+    return f"{bytes_per_second:.3g} B/s"
+
+
+def show_ratio(ratio):
+    if ratio <= 0 or ratio >= 1:
+        return f"{ratio:.2f}"
+    return f"{ratio:.{max(2, 2 - math.floor(math.log10(ratio)))}f}"
+
+
+def print_tables(medians):
+    # One markdown table per group: a row per reader or writer, a column per size.
+    groups = {}
+    for name, median in medians.items():
+        group, peer, size = name.split("/")
+        peers, sizes = groups.setdefault(group, ({}, []))
+        peers.setdefault(peer, {})[size] = median
+        if size not in sizes:
+            sizes.append(size)
+    for group, (peers, sizes) in groups.items():
+        sizes.sort(key=size_key)
+        print(f"\n| {group} | " + " | ".join(sizes) + " |")
+        print("|---|" + "---|" * len(sizes))
+        for peer in sorted(peers, key=lambda p: (p != "ours", p)):
+            cells = []
+            for size in sizes:
+                median = peers[peer].get(size)
+                cells.append(f"{show_time(median['cpu_ns'])} ({show_rate(median['bytes_per_second'])})"
+                             if median else "")
+            print(f"| {peer} | " + " | ".join(cells) + " |")
+    print()
+
+
+def size_key(size):
+    number = int(re.match(r"\d+", size).group())
+    return number * {"KiB": 1 << 10, "MiB": 1 << 20, "k": 1000}.get(size.lstrip("0123456789"), 1)
+
+
+def main(paths):
+    medians, errors = load(paths)
+    if errors:
+        print("benchmarks failed:", *errors, sep="\n  ", file=sys.stderr)
+        return 1
+    print("== medians of the CPU time per read or write, and the bytes per second")
+    print_tables(medians)
+    print("== figures: ours / baseline, goal")
+    lines = []
+    for figure, ours, baseline, goal, strict in FIGURES:
+        missing = [name for name in (ours, baseline) if name not in medians]
+        if missing:
+            print(f"missing benchmark results: {', '.join(missing)}", file=sys.stderr)
+            return 1
+        ratio = medians[ours]["cpu_ns"] / medians[baseline]["cpu_ns"]
+        met = ratio < goal if strict else ratio <= goal
+        print(f"{figure}: {ours} / {baseline}, goal {'<' if strict else '<='} {goal}: "
+              f"{'met' if met else 'not met'}")
+        lines.append(f"{figure}: {show_ratio(ratio)}")
+    print(*lines, sep="\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
