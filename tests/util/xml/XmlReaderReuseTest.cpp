@@ -57,7 +57,8 @@ void expectReadsAsGoodAsNew() {
     {
         XmlQuery root;
         const std::int32_t a = root.add(XmlQuery("/A", 1));
-        const XmlReadResult result = read("<A>&e;</A>", root);
+        const std::string text = "<A>&e;</A>";
+        const XmlReadResult result = read(text, root);
         EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
         EXPECT_EQ(result.errorText(),
                   "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 7. Nachricht: \"entity "
@@ -68,7 +69,8 @@ void expectReadsAsGoodAsNew() {
     {
         XmlQuery root;
         const std::int32_t c = root.add(XmlQuery("/A/C", 1));
-        const XmlReadResult result = read("<A><C>x</C></A>", root);
+        const std::string text = "<A><C>x</C></A>";
+        const XmlReadResult result = read(text, root);
         ASSERT_FALSE(result.hasError()) << result.errorText();
         EXPECT_FALSE(result.encodingDeclared());
         EXPECT_EQ(result.value(c), "x");
