@@ -186,6 +186,14 @@ std::string XmlReadResult::prefixFor(const std::string& uri) const {
 std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
                                const XmlValueTranscoder& transcoder) {
     if (length == 0) return std::string();
+    // Most values are plain text; a parse per value would cost microseconds each.
+    if (transcoder.standsForItself(start, length)) return std::string(start, length);
+    return parseXmlFragment(path, start, length, transcoder);
+}
+
+std::string parseXmlFragment(const std::string& path, const char* start, std::uint32_t length,
+                             const XmlValueTranscoder& transcoder) {
+    if (length == 0) return std::string();
     const auto prefix = [&path] {
         return "Fehler beim Aufl\xF6sen der XML-Daten von \"" + path + "\"";
     };

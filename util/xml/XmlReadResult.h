@@ -100,4 +100,9 @@ private:
 std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
                                const XmlValueTranscoder& transcoder);
 
+/// `resolveXmlFragment` always by the parse, also where the fragment's bytes stand for
+/// themselves and are taken as they are.
+std::string parseXmlFragment(const std::string& path, const char* start, std::uint32_t length,
+                             const XmlValueTranscoder& transcoder);
+
 }  // namespace qern::util::xml

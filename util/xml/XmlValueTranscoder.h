@@ -2,6 +2,8 @@
 
 #include <xercesc/util/TransService.hpp>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,8 +34,17 @@ public:
     const std::string& open() const { return open_; }
     const std::string& close() const { return close_; }
 
+    /// Whether the bytes, as a fragment of the document, are their own value: no markup,
+    /// no reference, no carriage return (which the parser would turn into a line feed),
+    /// no "]]>" (which it would refuse), and every byte the same character in the source
+    /// and the output encoding.
+    bool standsForItself(const char* start, std::uint32_t length) const;
+
 private:
     XmlValueTranscoder() = default;
+
+    enum ByteKind : std::uint8_t { kOther, kPlain, kClose };
+    std::array<std::uint8_t, 256> bytes_{};
 
     std::string sourceEncoding_;
     std::vector<XMLCh> sourceEncodingName_;
