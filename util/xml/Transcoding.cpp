@@ -103,15 +103,23 @@ std::string toNarrowString(const XMLCh* text, bool strict) {
 }
 
 void assignNarrowString(const XMLCh* text, std::string& out) {
-    out.clear();
-    if (text == nullptr) return;
-    for (const XMLCh* unit = text; *unit != 0; ++unit) {
-        if (*unit > 127) {
-            out = transcodeNarrow(text, true);
-            return;
-        }
-        out.push_back(static_cast<char>(*unit));
+    if (text == nullptr) {
+        out.clear();
+        return;
     }
+    // One pass into a buffer on the stack, one copy into `out`'s storage.
+    char buffer[128];
+    XMLCh all = 0;
+    std::size_t length = 0;
+    for (; text[length] != 0 && length < sizeof buffer; ++length) {
+        all |= text[length];
+        buffer[length] = static_cast<char>(text[length]);
+    }
+    if (all > 127 || text[length] != 0) {
+        out = transcodeNarrow(text, true);
+        return;
+    }
+    out.assign(buffer, length);
 }
 
 WideString toWideString(const char* text, std::size_t length) {

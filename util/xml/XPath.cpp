@@ -68,6 +68,11 @@ MatchResult XPath::match(const XPath& concrete) const {
     return matchFrom(concrete, 0, 0);
 }
 
+bool XPath::hasGap() const {
+    return std::any_of(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(size_),
+                       [](const XPathStep& step) { return step.kind == XPathStep::kGap; });
+}
+
 bool XPath::matchesExactly(const XPath& concrete) const {
     return match(concrete) == MatchResult::Full;
 }

@@ -45,6 +45,13 @@ public:
     /// it names that place, `Below` when the place lies inside something it names.
     MatchResult match(const XPath& concrete) const;
     bool matchesExactly(const XPath& concrete) const;
+    /// `match` for a concrete path whose first `from` steps are known to match this path's
+    /// first `from` steps one for one; those are not compared again.
+    MatchResult matchFrom(const XPath& concrete, std::size_t from) const {
+        return matchFrom(concrete, from, from);
+    }
+    /// Whether the path holds a gap ("//").
+    bool hasGap() const;
 
     /// Appends or removes the last step. Removed steps keep their storage, so a reader
     /// that pushes and pops per element does not allocate once the depth has been seen.

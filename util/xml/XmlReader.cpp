@@ -213,7 +213,7 @@ XmlReadResult parse(const char* text, std::uint32_t length, const XmlQuery& root
 
         std::string failure;
         auto transcoder = valueTranscoder(state, expected, failure);
-        XmlReadResult result(handler.takeEntries(), transcoder, handler.takePrefixes(),
+        XmlReadResult result(handler.takeMatches(), transcoder, handler.takePrefixes(),
                              encoding.encodingDeclared());
         if (!transcoder) result.setError(XmlReadResult::kWrongEncoding, failure);
         return result;
@@ -235,13 +235,13 @@ XmlReadResult parse(const char* text, std::uint32_t length, const XmlQuery& root
                                   toString(e.getLineNumber()) + " Spalte " +
                                   toString(e.getColumnNumber()) + ". Nachricht: \"" +
                                   toNarrowString(e.getMessage()) + "\"";
-        XmlMatchGroup entries = handler.takeEntries();
+        XmlMatches matches = handler.takeMatches();
         std::shared_ptr<const XmlValueTranscoder> transcoder;
-        if (!entries.empty()) {
+        if (!matches.entries.empty()) {
             std::string failure;
             transcoder = valueTranscoder(state, expected, failure);
         }
-        XmlReadResult result(std::move(entries), transcoder, handler.takePrefixes(),
+        XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
                              encoding.encodingDeclared());
         result.setError(XmlReadResult::kParseError, text3);
         return result;

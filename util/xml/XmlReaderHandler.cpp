@@ -33,6 +33,7 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
     : text_(text), length_(length), state_(state), stopPath_(stopPath), output_(output) {
     buildNode(root_, root, XPath());
     root_.pattern = XPath();
+    root_.childrenFrom = 0;
     linkNodes(root_);
     root_.entry = &rootEntry_;
     rootEntry_.path = root_.pathText;
@@ -48,12 +49,14 @@ XmlReaderHandler::~XmlReaderHandler() = default;
 
 void XmlReaderHandler::buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern) {
     node.pattern = parentPattern.concat(XPath(query.path()));
-    node.pathText = std::make_shared<const std::string>(query.path());
+    paths_.push_back(std::make_unique<const std::string>(query.path()));
+    node.pathText = paths_.back().get();
     node.maxCount = query.maxCount();
     if (&node != &root_) {
         if (!node.pattern.isEmpty() && node.maxCount == -1) earlyStopAllowed_ = false;
         if (holdsAttributeOrGap(node.pattern)) attributesWanted_ = true;
     }
+    node.childrenFrom = node.pattern.hasGap() ? 0 : node.pattern.size();
     node.children.resize(query.children().size());
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         buildNode(node.children[i], query.children()[i], node.pattern);
@@ -62,15 +65,22 @@ void XmlReaderHandler::buildNode(Node& node, const XmlQuery& query, const XPath&
 
 void XmlReaderHandler::linkNodes(Node& node) {
     for (std::size_t i = 0; i < node.children.size(); ++i) {
-        node.children[i].parent = &node;
-        node.children[i].index = i;
-        linkNodes(node.children[i]);
+        Node& child = node.children[i];
+        child.parent = &node;
+        child.index = i;
+        const std::size_t from = node.childrenFrom;
+        if (from < child.pattern.size() && child.pattern[from].kind != XPathStep::kGap) {
+            child.leadStep = &child.pattern[from];
+        }
+        linkNodes(child);
     }
 }
 
-XmlMatchGroup XmlReaderHandler::takeEntries() {
-    if (rootEntry_.groups.empty()) return XmlMatchGroup();
-    return std::move(rootEntry_.groups.front());
+XmlMatches XmlReaderHandler::takeMatches() {
+    XmlMatches matches;
+    if (!rootEntry_.groups.empty()) matches.entries = std::move(rootEntry_.groups.front());
+    matches.paths = std::move(paths_);
+    return matches;
 }
 
 void XmlReaderHandler::giveEntry(Node& node) {
@@ -107,9 +117,24 @@ void XmlReaderHandler::forgetEntries(Node& node) {
 }
 
 bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t length) {
+    // Only the root and nodes whose pattern the current path lies below get here.
+    const XPath& path = state_.currentPath;
+    const std::size_t from = node.childrenFrom;
     bool recorded = false;
     for (Node& child : node.children) {
-        switch (child.pattern.match(state_.currentPath)) {
+        std::size_t matched = from;
+        if (const XPathStep* lead = child.leadStep) {
+            // The first comparison of the match, made here: it rules out most children.
+            if (from >= path.size()) continue;
+            const XPathStep& step = path[from];
+            if (lead->position != XPathStep::kAnyPosition &&
+                step.position != XPathStep::kAnyPosition && lead->position != step.position) {
+                continue;
+            }
+            if (lead->kind != step.kind || lead->name != step.name) continue;
+            matched = from + 1;
+        }
+        switch (child.pattern.matchFrom(path, matched)) {
             case MatchResult::Full:
                 if (child.entry == nullptr) giveEntry(child);
                 if (!limited(child.entry->matches.size(), child.maxCount)) {
@@ -201,6 +226,12 @@ std::uint32_t XmlReaderHandler::tagStartBefore(std::uint32_t end) const {
     // "<" but its first, not even inside a quoted value, so the nearest one back is it.
     const std::uint32_t width = state_.layout.width;
     if (end > length_) end = length_ - length_ % width;
+    if (width == 1) {
+        for (std::uint32_t at = end; at > 0;) {
+            if (text_[--at] == '<') return at;
+        }
+        return end;
+    }
     for (std::uint32_t at = end; at >= width;) {
         at -= width;
         if (unitAt(at) == '<') return at;

@@ -32,8 +32,8 @@ public:
 
     bool stopRequested() const { return stopRequested_; }
     std::uint32_t copiedUpTo() const { return copiedUpTo_; }
-    /// The top-level entries recorded so far; empty when nothing matched.
-    XmlMatchGroup takeEntries();
+    /// What was recorded so far; no entries when nothing matched.
+    XmlMatches takeMatches();
     std::map<std::string, std::string> takePrefixes() { return std::move(prefixes_); }
 
     void setDocumentLocator(const xercesc::Locator* const locator) override;
@@ -47,12 +47,19 @@ public:
 private:
     struct Node {
         XPath pattern;
-        std::shared_ptr<const std::string> pathText;
+        const std::string* pathText = nullptr;
         std::int32_t maxCount = -1;
         std::vector<Node> children;
         Node* parent = nullptr;
         std::size_t index = 0;
         XmlMatchEntry* entry = nullptr;
+        /// Where a child's pattern is first compared with the current path: after this
+        /// node's steps, which a path that lies below this node's pattern has matched one
+        /// for one, unless the pattern holds a gap.
+        std::size_t childrenFrom = 0;
+        /// The step of this node's pattern that follows its parent's `childrenFrom`, when
+        /// it names an element or attribute: most nodes are told apart by it alone.
+        const XPathStep* leadStep = nullptr;
     };
     struct TagAttribute {
         std::uint32_t nameStart, nameEnd, valueStart, valueEnd;
@@ -85,6 +92,7 @@ private:
     XmlReaderState& state_;
     Node root_;
     XmlMatchEntry rootEntry_;
+    std::vector<std::unique_ptr<const std::string>> paths_;
     XPath stopPath_;
     bool stopRequested_ = false;
     bool earlyStopAllowed_ = true;
