@@ -41,7 +41,7 @@ private:
 
 }  // namespace
 
-MemoryInputSource::MemoryInputSource(const char* bytes, std::size_t length, const char* systemId)
+MemoryInputSource::MemoryInputSource(const char* bytes, std::size_t length, const XMLCh* systemId)
     : InputSource(systemId, xercesc::XMLPlatformUtils::fgMemoryManager),
       bytes_(bytes),
       length_(length) {}

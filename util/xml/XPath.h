@@ -58,6 +58,9 @@ public:
     void push(const std::string& name, std::int32_t position, std::int32_t kind);
     void push(const char* name, std::size_t nameLength, std::int32_t position, std::int32_t kind);
     void pop();
+    /// Appends a step for the caller to fill in; it holds whatever an earlier step left
+    /// there, so that its name can be written into the storage it already has.
+    XPathStep& pushStep();
     /// Removes every step, keeping their storage.
     void clear() { size_ = 0; }
 

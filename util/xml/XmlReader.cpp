@@ -117,9 +117,22 @@ XmlUnitLayout sniffLayout(const char* text, std::uint32_t length) {
 }
 
 bool isUtf16Name(const std::string& name) {
+    // Nearly every read expects the one encoding of the services.
+    if (name == kIso885915) return false;
     const std::string lower = toLower(name);
     return lower.find("utf-16") != std::string::npos || lower.find("utf16") != std::string::npos ||
            lower.find("ucs-2") != std::string::npos;
+}
+
+// The expected encoding as a parser string, converted once while it stays the same.
+const XMLCh* wideName(const std::string& name) {
+    static std::string last;
+    static std::unique_ptr<WideString> wide;
+    if (!wide || name != last) {
+        wide = std::make_unique<WideString>(toWideString(name));
+        last = name;
+    }
+    return wide->data();
 }
 
 void settleEncoding(XmlReaderState& state, const XmlEncodingHandler& handler, const char* text,
@@ -147,7 +160,7 @@ std::shared_ptr<const XmlValueTranscoder> valueTranscoder(const XmlReaderState& 
     // them in the encoding the document declares, which the check has matched with it.
     const std::string output = expected.empty() ? std::string(kIso885915) : state.encodingName;
     std::string failedName;
-    auto made = XmlValueTranscoder::make(state.sourceEncoding, output, failedName);
+    auto made = XmlValueTranscoder::shared(state.sourceEncoding, output, failedName);
     if (!made) failure = "Konnte Transcoder f\xFCr \"" + failedName + "\" nicht initialisieren";
     return made;
 }
@@ -196,8 +209,12 @@ XmlReadResult parse(const char* text, std::uint32_t length, const XmlQuery& root
     try {
         bool more = state.moreToCome;
         if (fresh) {
-            state.source = std::make_unique<MemoryInputSource>(text, length, "XML Document");
-            if (!expected.empty()) state.source->setEncoding(toWideString(expected).data());
+            // The system id as a parser string: made from 8-bit text it would be transcoded
+            // on every read.
+            static const XMLCh systemId[] = {'X', 'M', 'L', ' ', 'D', 'o', 'c',
+                                             'u', 'm', 'e', 'n', 't', 0};
+            state.source = std::make_unique<MemoryInputSource>(text, length, systemId);
+            if (!expected.empty()) state.source->setEncoding(wideName(expected));
             more = reader.parseFirst(*state.source, state.token);
             settleEncoding(state, encoding, text, length, expected);
         }

@@ -20,6 +20,27 @@ bool holdsAttributeOrGap(const XPath& pattern) {
     return false;
 }
 
+// Callers read with the same few paths again and again; parsing them costs more than the
+// rest of setting up a read. Paths that fail to parse are not kept, and past a few dozen
+// paths the new ones are parsed every time.
+const XPath& parsedPath(const std::string& text) {
+    struct Parsed {
+        std::string text;
+        XPath path;
+    };
+    static auto* known = new std::vector<Parsed>();
+    for (const Parsed& parsed : *known) {
+        if (parsed.text == text) return parsed.path;
+    }
+    static XPath fresh;
+    fresh = XPath(text);
+    if (known->size() < 64) {
+        known->push_back({text, fresh});
+        return known->back().path;
+    }
+    return fresh;
+}
+
 bool limited(std::size_t count, std::int32_t maxCount) {
     // -1 means no limit: compared unsigned it is never reached.
     return count >= static_cast<std::uint32_t>(maxCount);
@@ -48,13 +69,19 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
 XmlReaderHandler::~XmlReaderHandler() = default;
 
 void XmlReaderHandler::buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern) {
-    node.pattern = parentPattern.concat(XPath(query.path()));
+    node.pattern = parentPattern.isEmpty() ? parsedPath(query.path())
+                                           : parentPattern.concat(parsedPath(query.path()));
     paths_.push_back(std::make_unique<const std::string>(query.path()));
     node.pathText = paths_.back().get();
     node.maxCount = query.maxCount();
     if (&node != &root_) {
         if (!node.pattern.isEmpty() && node.maxCount == -1) earlyStopAllowed_ = false;
         if (holdsAttributeOrGap(node.pattern)) attributesWanted_ = true;
+        if (!node.pattern.isEmpty()) {
+            const XPathStep& last = node.pattern[node.pattern.size() - 1];
+            if (last.kind == XPathStep::kGap) anyAttribute_ = true;
+            if (last.kind == XPathStep::kAttribute) attributeNames_.push_back(last.name);
+        }
     }
     node.childrenFrom = node.pattern.hasGap() ? 0 : node.pattern.size();
     node.children.resize(query.children().size());
@@ -116,25 +143,27 @@ void XmlReaderHandler::forgetEntries(Node& node) {
     }
 }
 
-bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t length) {
+MatchResult XmlReaderHandler::matchChild(const Node& node, const Node& child) const {
     // Only the root and nodes whose pattern the current path lies below get here.
     const XPath& path = state_.currentPath;
     const std::size_t from = node.childrenFrom;
+    const XPathStep* lead = child.leadStep;
+    if (lead == nullptr) return child.pattern.matchFrom(path, from);
+    // The first comparison of the match, made here: it rules out most children.
+    if (from >= path.size()) return MatchResult::None;
+    const XPathStep& step = path[from];
+    if (lead->position != XPathStep::kAnyPosition && step.position != XPathStep::kAnyPosition &&
+        lead->position != step.position) {
+        return MatchResult::None;
+    }
+    if (lead->kind != step.kind || lead->name != step.name) return MatchResult::None;
+    return child.pattern.matchFrom(path, from + 1);
+}
+
+bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t length) {
     bool recorded = false;
     for (Node& child : node.children) {
-        std::size_t matched = from;
-        if (const XPathStep* lead = child.leadStep) {
-            // The first comparison of the match, made here: it rules out most children.
-            if (from >= path.size()) continue;
-            const XPathStep& step = path[from];
-            if (lead->position != XPathStep::kAnyPosition &&
-                step.position != XPathStep::kAnyPosition && lead->position != step.position) {
-                continue;
-            }
-            if (lead->kind != step.kind || lead->name != step.name) continue;
-            matched = from + 1;
-        }
-        switch (child.pattern.matchFrom(path, matched)) {
+        switch (matchChild(node, child)) {
             case MatchResult::Full:
                 if (child.entry == nullptr) giveEntry(child);
                 if (!limited(child.entry->matches.size(), child.maxCount)) {
@@ -310,10 +339,31 @@ bool XmlReaderHandler::nameEquals(const TagAttribute& attribute, const XMLCh* qN
     return xercesc::XMLString::equals(decodedName_.data(), qName);
 }
 
+bool XmlReaderHandler::attributeNamed(const XMLCh* localName) const {
+    // A path whose last step is an attribute matches only an attribute of that name.
+    for (const std::string& name : attributeNames_) {
+        std::size_t i = 0;
+        while (i < name.size() && localName[i] == static_cast<unsigned char>(name[i]))
+            ++i;
+        if (i == name.size() && localName[i] == 0) return true;
+        // Names beyond ASCII are compared as the reader converts them.
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            if (static_cast<unsigned char>(name[k]) > 127) return true;
+        }
+    }
+    return false;
+}
+
 void XmlReaderHandler::recordAttributes(const xercesc::Attributes& attributes,
-                                        std::uint32_t tagStart, std::uint32_t tagEnd) {
-    scanStartTag(tagStart, tagEnd);
+                                        std::uint32_t tagEnd) {
+    // The tag is scanned only once an attribute turns up that some query may take.
+    bool scanned = false;
     for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+        if (!anyAttribute_ && !attributeNamed(attributes.getLocalName(i))) continue;
+        if (!scanned) {
+            scanStartTag(tagStartBefore(tagEnd), tagEnd);
+            scanned = true;
+        }
         // Pair by name: the parser leaves out namespace declarations and adds defaulted
         // attributes, so its order does not follow the tag's.
         const XMLCh* qName = attributes.getQName(i);
@@ -350,9 +400,11 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
                         state_.locator);
     }
     if (!state_.offsetSettled) settleOffsetBase();
-    assignNarrowString(localName, name_);
-    const std::int32_t position = state_.countSibling(name_);
-    state_.currentPath.push(name_, position, XPathStep::kElement);
+    // The name goes straight into the storage of the path's new step.
+    XPathStep& step = state_.currentPath.pushStep();
+    assignNarrowString(localName, step.name);
+    step.kind = XPathStep::kElement;
+    step.position = state_.countSibling(step.name);
     state_.openElement();
     const std::uint32_t tagEnd = sourceOffset();
     state_.spans.push_back(tagEnd);
@@ -363,7 +415,7 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
         return;
     }
     if (attributesWanted_ && attributes.getLength() > 0) {
-        recordAttributes(attributes, tagStartBefore(tagEnd), tagEnd);
+        recordAttributes(attributes, tagEnd);
         if (stopRequested_) return;
     }
     for (const Transformation& transformation : transformations_) {

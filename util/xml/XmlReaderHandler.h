@@ -71,6 +71,7 @@ private:
 
     void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
     static void linkNodes(Node& node);
+    MatchResult matchChild(const Node& node, const Node& child) const;
     bool record(Node& node, std::uint32_t start, std::uint32_t length);
     void giveEntry(Node& node);
     static void forgetEntries(Node& node);
@@ -84,8 +85,8 @@ private:
     std::uint32_t tagStartBefore(std::uint32_t end) const;
     void scanStartTag(std::uint32_t start, std::uint32_t end);
     bool nameEquals(const TagAttribute& attribute, const XMLCh* qName);
-    void recordAttributes(const xercesc::Attributes& attributes, std::uint32_t tagStart,
-                          std::uint32_t tagEnd);
+    void recordAttributes(const xercesc::Attributes& attributes, std::uint32_t tagEnd);
+    bool attributeNamed(const XMLCh* localName) const;
 
     const char* text_;
     std::uint32_t length_;
@@ -97,6 +98,10 @@ private:
     bool stopRequested_ = false;
     bool earlyStopAllowed_ = true;
     bool attributesWanted_ = false;
+    /// The attribute names that a query's last step names, and whether some query's path
+    /// ends in a gap: only such a query can take an attribute.
+    std::vector<std::string> attributeNames_;
+    bool anyAttribute_ = false;
     std::map<std::string, std::string> prefixes_;
     std::vector<Transformation> transformations_;
     std::string* output_;

@@ -20,7 +20,8 @@ TEST(MemoryInputSourceTest, HandsOutSmallBlocksFirstAndTheWholeTextInOrder) {
     std::string text(200000, ' ');
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<char>('a' + i % 26);
-    const MemoryInputSource source(text.data(), text.size(), "XML Document");
+    const XMLCh systemId[] = {'d', 0};
+    const MemoryInputSource source(text.data(), text.size(), systemId);
     const std::unique_ptr<xercesc::BinInputStream> stream(source.makeStream());
 
     constexpr XMLSize_t request = 48 * 1024;
