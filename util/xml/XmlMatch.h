@@ -65,7 +65,7 @@ struct XmlMatchEntry {
 /// which the entries share.
 struct XmlMatches {
     XmlMatchGroup entries;
-    std::vector<std::unique_ptr<const std::string>> paths;
+    std::vector<std::shared_ptr<const std::string>> paths;
 };
 
 }  // namespace qern::util::xml

@@ -20,25 +20,23 @@ bool holdsAttributeOrGap(const XPath& pattern) {
     return false;
 }
 
-// Callers read with the same few paths again and again; parsing them costs more than the
-// rest of setting up a read. Paths that fail to parse are not kept, and past a few dozen
-// paths the new ones are parsed every time.
-const XPath& parsedPath(const std::string& text) {
-    struct Parsed {
-        std::string text;
-        XPath path;
-    };
-    static auto* known = new std::vector<Parsed>();
-    for (const Parsed& parsed : *known) {
-        if (parsed.text == text) return parsed.path;
+// Callers read with the same few paths again and again; parsing them, and copying text
+// and pattern for every read, costs more than the rest of setting up a read. Paths that
+// fail to parse are not kept, and past a few dozen paths the new ones are parsed every time.
+struct ParsedPath {
+    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const XPath> pattern;
+};
+
+ParsedPath parsedPath(const std::string& text) {
+    static auto* known = new std::vector<ParsedPath>();
+    for (const ParsedPath& parsed : *known) {
+        if (*parsed.text == text) return parsed;
     }
-    static XPath fresh;
-    fresh = XPath(text);
-    if (known->size() < 64) {
-        known->push_back({text, fresh});
-        return known->back().path;
-    }
-    return fresh;
+    auto pattern = std::make_shared<const XPath>(text);
+    ParsedPath parsed{std::make_shared<const std::string>(text), std::move(pattern)};
+    if (known->size() < 64) known->push_back(parsed);
+    return parsed;
 }
 
 bool limited(std::size_t count, std::int32_t maxCount) {
@@ -53,7 +51,7 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
                                    const XmlTransformations* transformations, std::string* output)
     : text_(text), length_(length), state_(state), stopPath_(stopPath), output_(output) {
     buildNode(root_, root, XPath());
-    root_.pattern = XPath();
+    root_.pattern = std::make_shared<const XPath>();
     root_.childrenFrom = 0;
     linkNodes(root_);
     root_.entry = &rootEntry_;
@@ -69,24 +67,27 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
 XmlReaderHandler::~XmlReaderHandler() = default;
 
 void XmlReaderHandler::buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern) {
-    node.pattern = parentPattern.isEmpty() ? parsedPath(query.path())
-                                           : parentPattern.concat(parsedPath(query.path()));
-    paths_.push_back(std::make_unique<const std::string>(query.path()));
+    ParsedPath parsed = parsedPath(query.path());
+    node.pattern = parentPattern.isEmpty()
+                       ? std::move(parsed.pattern)
+                       : std::make_shared<const XPath>(parentPattern.concat(*parsed.pattern));
+    paths_.push_back(std::move(parsed.text));
     node.pathText = paths_.back().get();
     node.maxCount = query.maxCount();
     if (&node != &root_) {
-        if (!node.pattern.isEmpty() && node.maxCount == -1) earlyStopAllowed_ = false;
-        if (holdsAttributeOrGap(node.pattern)) attributesWanted_ = true;
-        if (!node.pattern.isEmpty()) {
-            const XPathStep& last = node.pattern[node.pattern.size() - 1];
+        const XPath& pattern = *node.pattern;
+        if (!pattern.isEmpty() && node.maxCount == -1) earlyStopAllowed_ = false;
+        if (holdsAttributeOrGap(pattern)) attributesWanted_ = true;
+        if (!pattern.isEmpty()) {
+            const XPathStep& last = pattern[pattern.size() - 1];
             if (last.kind == XPathStep::kGap) anyAttribute_ = true;
             if (last.kind == XPathStep::kAttribute) attributeNames_.push_back(last.name);
         }
     }
-    node.childrenFrom = node.pattern.hasGap() ? 0 : node.pattern.size();
+    node.childrenFrom = node.pattern->hasGap() ? 0 : node.pattern->size();
     node.children.resize(query.children().size());
     for (std::size_t i = 0; i < node.children.size(); ++i) {
-        buildNode(node.children[i], query.children()[i], node.pattern);
+        buildNode(node.children[i], query.children()[i], *node.pattern);
     }
 }
 
@@ -96,8 +97,8 @@ void XmlReaderHandler::linkNodes(Node& node) {
         child.parent = &node;
         child.index = i;
         const std::size_t from = node.childrenFrom;
-        if (from < child.pattern.size() && child.pattern[from].kind != XPathStep::kGap) {
-            child.leadStep = &child.pattern[from];
+        if (from < child.pattern->size() && (*child.pattern)[from].kind != XPathStep::kGap) {
+            child.leadStep = &(*child.pattern)[from];
         }
         linkNodes(child);
     }
@@ -148,7 +149,7 @@ MatchResult XmlReaderHandler::matchChild(const Node& node, const Node& child) co
     const XPath& path = state_.currentPath;
     const std::size_t from = node.childrenFrom;
     const XPathStep* lead = child.leadStep;
-    if (lead == nullptr) return child.pattern.matchFrom(path, from);
+    if (lead == nullptr) return child.pattern->matchFrom(path, from);
     // The first comparison of the match, made here: it rules out most children.
     if (from >= path.size()) return MatchResult::None;
     const XPathStep& step = path[from];
@@ -157,7 +158,7 @@ MatchResult XmlReaderHandler::matchChild(const Node& node, const Node& child) co
         return MatchResult::None;
     }
     if (lead->kind != step.kind || lead->name != step.name) return MatchResult::None;
-    return child.pattern.matchFrom(path, from + 1);
+    return child.pattern->matchFrom(path, from + 1);
 }
 
 bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t length) {
@@ -196,7 +197,7 @@ bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t len
 
 bool XmlReaderHandler::satisfied(const Node& node) const {
     for (const Node& child : node.children) {
-        if (!child.pattern.isEmpty() &&
+        if (!child.pattern->isEmpty() &&
             (child.entry == nullptr || !limited(child.entry->matches.size(), child.maxCount))) {
             return false;
         }

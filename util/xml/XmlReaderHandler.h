@@ -46,7 +46,8 @@ public:
 
 private:
     struct Node {
-        XPath pattern;
+        /// Shared with every read that has a query of the same path.
+        std::shared_ptr<const XPath> pattern;
         const std::string* pathText = nullptr;
         std::int32_t maxCount = -1;
         std::vector<Node> children;
@@ -93,7 +94,7 @@ private:
     XmlReaderState& state_;
     Node root_;
     XmlMatchEntry rootEntry_;
-    std::vector<std::unique_ptr<const std::string>> paths_;
+    std::vector<std::shared_ptr<const std::string>> paths_;
     XPath stopPath_;
     bool stopRequested_ = false;
     bool earlyStopAllowed_ = true;
