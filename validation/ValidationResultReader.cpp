@@ -30,6 +30,7 @@ XmlQuery recordQuery(const char* element, bool hint, FieldHandles& handles) {
 
 void appendRecords(const XmlReadResult& result, std::int32_t handle, const FieldHandles& fields,
                    std::vector<ValidationMessage>& messages) {
+    messages.reserve(messages.size() + result.count(handle));
     for (const auto& record : result.subResults(handle)) {
         ValidationMessage message;
         for (std::size_t k = 0; k < validationFields.size(); ++k) {

@@ -10,9 +10,11 @@ namespace qern::util::xml {
 
 namespace {
 
-// Blocks start at 4 KiB and double up to the parser's own request size, so an early stop
-// costs about what the header costs and a full read still runs in large blocks.
-constexpr std::size_t kFirstBlock = 4096;
+// Blocks start at 512 bytes and double up to the parser's own request size, so an early
+// stop costs about what the header costs and a full read still runs in large blocks. The
+// parser decodes every block it is handed at once: a first block of 4 KiB already made a
+// stop in a payload's header cost an eighth more than in a payload of 1 KiB.
+constexpr std::size_t kFirstBlock = 512;
 
 class BlockStream : public xercesc::BinInputStream {
 public:
@@ -39,7 +41,7 @@ private:
 
 }  // namespace
 
-MemoryInputSource::MemoryInputSource(const char* bytes, std::size_t length, const char* systemId)
+MemoryInputSource::MemoryInputSource(const char* bytes, std::size_t length, const XMLCh* systemId)
     : InputSource(systemId, xercesc::XMLPlatformUtils::fgMemoryManager),
       bytes_(bytes),
       length_(length) {}

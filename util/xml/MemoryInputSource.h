@@ -11,7 +11,7 @@ namespace qern::util::xml {
 /// returns, and a read that stops at a payload's header should not pay for its body.
 class MemoryInputSource : public xercesc::InputSource {
 public:
-    MemoryInputSource(const char* bytes, std::size_t length, const char* systemId);
+    MemoryInputSource(const char* bytes, std::size_t length, const XMLCh* systemId);
 
     xercesc::BinInputStream* makeStream() const override;
 

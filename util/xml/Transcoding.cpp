@@ -134,21 +134,32 @@ XMLTranscoder* sharedTranscoder() {
     return cache.transcoder;
 }
 
+bool assignAsciiString(const XMLCh* text, std::string& out) {
+    char buffer[128];
+    XMLCh all = 0;
+    std::size_t length = 0;
+    for (; text[length] != 0 && length < sizeof buffer; ++length) {
+        all |= text[length];
+        buffer[length] = static_cast<char>(text[length]);
+    }
+    if (all > 127 || text[length] != 0) return false;
+    out.assign(buffer, length);
+    return true;
+}
+
 std::string toNarrowString(const XMLCh* text, bool strict) {
     if (text == nullptr || *text == 0) return std::string();
+    std::string out;
+    if (assignAsciiString(text, out)) return out;
     return transcodeNarrow(text, strict);
 }
 
 void assignNarrowString(const XMLCh* text, std::string& out) {
-    out.clear();
-    if (text == nullptr) return;
-    for (const XMLCh* unit = text; *unit != 0; ++unit) {
-        if (*unit > 127) {
-            out = transcodeNarrow(text, true);
-            return;
-        }
-        out.push_back(static_cast<char>(*unit));
+    if (text == nullptr) {
+        out.clear();
+        return;
     }
+    if (!assignAsciiString(text, out)) out = transcodeNarrow(text, true);
 }
 
 WideString toWideString(const char* text, std::size_t length) {

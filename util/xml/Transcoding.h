@@ -33,6 +33,10 @@ std::string toNarrowString(const XMLCh* text, bool strict = true);
 /// (every name of the documents we read) take no detour through the transcoder.
 void assignNarrowString(const XMLCh* text, std::string& out);
 
+/// A 0-terminated parser string of fewer than 128 ASCII characters into `out`, which
+/// means the same in ISO-8859-15; false, with `out` untouched, for any other text.
+bool assignAsciiString(const XMLCh* text, std::string& out);
+
 /// A 0-terminated 16-bit copy of 8-bit text; owns its buffer.
 class WideString {
 public:

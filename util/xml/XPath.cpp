@@ -9,26 +9,43 @@ namespace qern::util::xml {
 
 namespace {
 
-XPathStep parseStep(const std::string& token) {
-    XPathStep step;
-    if (token.empty()) {
+// A position of up to nine digits needs no general conversion; everything else gets it,
+// with its failures.
+std::int32_t parsePosition(const std::string& text, std::size_t begin, std::size_t end) {
+    if (end > begin && end - begin <= 9) {
+        std::int32_t value = 0;
+        std::size_t at = begin;
+        for (; at < end && text[at] >= '0' && text[at] <= '9'; ++at)
+            value = value * 10 + (text[at] - '0');
+        if (at == end) return value;
+    }
+    return fromString<std::int32_t>(text.substr(begin, end - begin));
+}
+
+// The token is text[begin, end).
+void parseStep(const std::string& text, std::size_t begin, std::size_t end, XPathStep& step) {
+    if (begin == end) {
         step.kind = XPathStep::kGap;
-        return step;
+        return;
     }
-    if (token[0] == '@') {
-        step.name = token.substr(1);
+    if (text[begin] == '@') {
+        step.name.assign(text, begin + 1, end - begin - 1);
         step.kind = XPathStep::kAttribute;
-        return step;
+        return;
     }
-    const std::size_t open = token.find('[');
-    const std::size_t close = open == std::string::npos ? open : token.find(']', open + 1);
+    const std::size_t found = text.find('[', begin);
+    const std::size_t open = found < end ? found : std::string::npos;
+    std::size_t close = std::string::npos;
+    if (open != std::string::npos) {
+        const std::size_t bracket = text.find(']', open + 1);
+        if (bracket < end) close = bracket;
+    }
     if (close == std::string::npos) {
-        step.name = token;
-        return step;
+        step.name.assign(text, begin, end - begin);
+        return;
     }
-    step.name = token.substr(0, open);
-    step.position = fromString<std::int32_t>(token.substr(open + 1, close - open - 1));
-    return step;
+    step.name.assign(text, begin, open - begin);
+    step.position = parsePosition(text, open + 1, close);
 }
 
 MatchResult best(MatchResult a, MatchResult b) {
@@ -39,16 +56,17 @@ MatchResult best(MatchResult a, MatchResult b) {
 
 XPath::XPath(const std::string& text) {
     if (text == "/") return;
+    steps_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '/')) + 1);
     std::size_t begin = 0;
     bool first = true;
     while (begin <= text.size()) {
         const std::size_t slash = text.find('/', begin);
         if (slash == std::string::npos) {
-            if (begin < text.size()) steps_.push_back(parseStep(text.substr(begin)));
+            if (begin < text.size()) parseStep(text, begin, text.size(), steps_.emplace_back());
             break;
         }
         // The empty token before a leading slash makes the text absolute; it is no step.
-        if (!(first && slash == 0)) steps_.push_back(parseStep(text.substr(begin, slash - begin)));
+        if (!(first && slash == 0)) parseStep(text, begin, slash, steps_.emplace_back());
         first = false;
         begin = slash + 1;
     }
@@ -67,6 +85,11 @@ XPath XPath::concat(const XPath& child) const {
 
 MatchResult XPath::match(const XPath& concrete) const {
     return matchFrom(concrete, 0, 0);
+}
+
+bool XPath::hasGap() const {
+    return std::any_of(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(size_),
+                       [](const XPathStep& step) { return step.kind == XPathStep::kGap; });
 }
 
 bool XPath::matchesExactly(const XPath& concrete) const {
@@ -149,6 +172,11 @@ void XPath::push(const char* name, std::size_t nameLength, std::int32_t position
     step.name.assign(name, nameLength);
     step.position = position;
     step.kind = kind;
+}
+
+XPathStep& XPath::pushStep() {
+    if (size_ == steps_.size()) steps_.emplace_back();
+    return steps_[size_++];
 }
 
 void XPath::pop() {

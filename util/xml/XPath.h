@@ -45,12 +45,24 @@ public:
     /// it names that place, `Below` when the place lies inside something it names.
     MatchResult match(const XPath& concrete) const;
     bool matchesExactly(const XPath& concrete) const;
+    /// `match` for a concrete path whose first `from` steps are known to match this path's
+    /// first `from` steps one for one; those are not compared again.
+    MatchResult matchFrom(const XPath& concrete, std::size_t from) const {
+        return matchFrom(concrete, from, from);
+    }
+    /// Whether the path holds a gap ("//").
+    bool hasGap() const;
 
     /// Appends or removes the last step. Removed steps keep their storage, so a reader
     /// that pushes and pops per element does not allocate once the depth has been seen.
     void push(const std::string& name, std::int32_t position, std::int32_t kind);
     void push(const char* name, std::size_t nameLength, std::int32_t position, std::int32_t kind);
     void pop();
+    /// Appends a step for the caller to fill in; it holds whatever an earlier step left
+    /// there, so that its name can be written into the storage it already has.
+    XPathStep& pushStep();
+    /// Removes every step, keeping their storage.
+    void clear() { size_ = 0; }
 
     bool operator==(const XPath& other) const;
     bool operator!=(const XPath& other) const { return !(*this == other); }

@@ -1,6 +1,6 @@
 #include "util/xml/XmlEncodingHandler.h"
 
-#include "util/Text.h"
+#include <cctype>
 #include "util/xml/Transcoding.h"
 #include "util/xml/WrongEncodingException.h"
 
@@ -8,8 +8,21 @@ namespace qern::util::xml {
 
 namespace {
 
-std::string normalised(const std::string& name) {
-    return trim(toLower(name), " \t\r\n");
+// The names compared in lower case and trimmed of blanks, tabs and line breaks at both
+// ends, without making either.
+bool sameEncoding(const std::string& a, const std::string& b) {
+    static const char* const blanks = " \t\r\n";
+    const std::size_t aFirst = a.find_first_not_of(blanks);
+    const std::size_t bFirst = b.find_first_not_of(blanks);
+    if (aFirst == std::string::npos || bFirst == std::string::npos) return aFirst == bFirst;
+    const std::size_t aLength = a.find_last_not_of(blanks) + 1 - aFirst;
+    const std::size_t bLength = b.find_last_not_of(blanks) + 1 - bFirst;
+    if (aLength != bLength) return false;
+    const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+    for (std::size_t i = 0; i < aLength; ++i) {
+        if (lower(a[aFirst + i]) != lower(b[bFirst + i])) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -26,7 +39,7 @@ void XmlEncodingHandler::XMLDecl(const XMLCh* const, const XMLCh* const encoding
     encodingDeclared_ = true;
     if (expected_.empty()) return;
     declared_ = toNarrowString(encoding, true);
-    if (normalised(expected_) != normalised(declared_)) {
+    if (!sameEncoding(expected_, declared_)) {
         throw WrongEncodingException("Falsches Encoding der XML-Daten: \"" + declared_ +
                                      "\". Erwartetes Encoding ist \"" + expected_ + "\"");
     }

@@ -14,18 +14,58 @@ struct XmlFragment {
     std::uint32_t length = 0;
 };
 
+/// The matches of one entry in document order. Most entries have a single match, which
+/// is kept in place rather than on the heap.
+class XmlFragments {
+public:
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const XmlFragment& front() const { return first_; }
+    const XmlFragment& operator[](std::size_t index) const {
+        return index == 0 ? first_ : more_[index - 1];
+    }
+    void push_back(const XmlFragment& fragment) {
+        if (size_ == 0) {
+            first_ = fragment;
+        } else {
+            more_.push_back(fragment);
+        }
+        ++size_;
+    }
+    std::vector<XmlFragment> toVector() const {
+        std::vector<XmlFragment> all;
+        if (size_ == 0) return all;
+        all.reserve(size_);
+        all.push_back(first_);
+        all.insert(all.end(), more_.begin(), more_.end());
+        return all;
+    }
+
+private:
+    XmlFragment first_;
+    std::vector<XmlFragment> more_;
+    std::size_t size_ = 0;
+};
+
 struct XmlMatchEntry;
 
 /// One entry per child query, at the child's handle.
 using XmlMatchGroup = std::vector<XmlMatchEntry>;
 
 /// What a read recorded for one query within one group: its path text (absent while the
-/// query has no match), its matches in document order and, for a query with children,
-/// one group per match.
+/// query has no match; owned by the read's `XmlMatches`), its matches in document order
+/// and, for a query with children, one group per match.
 struct XmlMatchEntry {
-    std::shared_ptr<const std::string> path;
-    std::vector<XmlFragment> matches;
+    const std::string* path = nullptr;
+    XmlFragments matches;
     std::vector<XmlMatchGroup> groups;
+};
+
+/// Everything a read recorded: the top-level entries and the path texts of its queries,
+/// which the entries share.
+struct XmlMatches {
+    XmlMatchGroup entries;
+    std::vector<std::shared_ptr<const std::string>> paths;
 };
 
 }  // namespace qern::util::xml

@@ -84,18 +84,24 @@ struct DocumentPoolReset {
 }  // namespace
 
 XmlReadResult::XmlReadResult()
-    : storage_(std::make_shared<XmlMatchGroup>()),
-      entries_(storage_.get()),
+    : storage_(std::make_shared<XmlMatches>()),
+      entries_(&storage_->entries),
       prefixes_(std::make_shared<std::map<std::string, std::string>>()) {}
 
-XmlReadResult::XmlReadResult(XmlMatchGroup entries,
+XmlReadResult::XmlReadResult(XmlMatches matches,
                              std::shared_ptr<const XmlValueTranscoder> transcoder,
                              std::map<std::string, std::string> prefixes, bool encodingDeclared)
-    : storage_(std::make_shared<XmlMatchGroup>(std::move(entries))),
-      entries_(storage_.get()),
+    : storage_(std::make_shared<XmlMatches>(std::move(matches))),
+      entries_(&storage_->entries),
       transcoder_(std::move(transcoder)),
       prefixes_(std::make_shared<std::map<std::string, std::string>>(std::move(prefixes))),
       encodingDeclared_(encodingDeclared) {}
+
+XmlReadResult::XmlReadResult(const XmlReadResult& parent, const XmlMatchGroup& group)
+    : storage_(parent.storage_),
+      entries_(&group),
+      transcoder_(parent.transcoder_),
+      encodingDeclared_(parent.encodingDeclared_) {}
 
 XmlReadResult XmlReadResult::error(std::int32_t kind, const std::string& text,
                                    bool encodingDeclared) {
@@ -135,7 +141,8 @@ std::size_t XmlReadResult::count(std::int32_t handle) const {
 
 std::string XmlReadResult::resolve(const XmlMatchEntry& e, const XmlFragment& fragment) const {
     if (!transcoder_) throw std::runtime_error(errorText_);
-    return resolveXmlFragment(e.path ? *e.path : std::string(), fragment.start, fragment.length,
+    static const std::string none;
+    return resolveXmlFragment(e.path ? *e.path : none, fragment.start, fragment.length,
                               *transcoder_);
 }
 
@@ -150,8 +157,8 @@ std::vector<std::string> XmlReadResult::values(std::int32_t handle) const {
     const XmlMatchEntry* e = entry(handle);
     if (e == nullptr) return resolved;
     resolved.reserve(e->matches.size());
-    for (const XmlFragment& fragment : e->matches)
-        resolved.push_back(resolve(*e, fragment));
+    for (std::size_t i = 0; i < e->matches.size(); ++i)
+        resolved.push_back(resolve(*e, e->matches[i]));
     return resolved;
 }
 
@@ -165,7 +172,7 @@ bool XmlReadResult::fragment(std::int32_t handle, const char*& start, std::uint3
 
 std::vector<XmlFragment> XmlReadResult::fragments(std::int32_t handle) const {
     const XmlMatchEntry* e = entry(handle);
-    return e == nullptr ? std::vector<XmlFragment>() : e->matches;
+    return e == nullptr ? std::vector<XmlFragment>() : e->matches.toVector();
 }
 
 std::vector<XmlReadResult> XmlReadResult::subResults(std::int32_t handle) const {
@@ -176,14 +183,8 @@ std::vector<XmlReadResult> XmlReadResult::subResults(std::int32_t handle) const 
     // the limit; those groups belong to no recorded match.
     const std::size_t count = std::min(e->groups.size(), e->matches.size());
     groups.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        XmlReadResult group;
-        group.storage_ = storage_;
-        group.entries_ = &e->groups[i];
-        group.transcoder_ = transcoder_;
-        group.encodingDeclared_ = encodingDeclared_;
-        groups.push_back(std::move(group));
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        groups.push_back(XmlReadResult(*this, e->groups[i]));
     return groups;
 }
 
@@ -192,21 +193,25 @@ XmlReadResult XmlReadResult::subResult(std::int32_t handle) const {
     if (e == nullptr || e->groups.empty() || e->matches.empty()) {
         return error(kNoResults, "No results", encodingDeclared_);
     }
-    XmlReadResult group;
-    group.storage_ = storage_;
-    group.entries_ = &e->groups.front();
-    group.transcoder_ = transcoder_;
-    group.encodingDeclared_ = encodingDeclared_;
-    return group;
+    return XmlReadResult(*this, e->groups.front());
 }
 
 std::string XmlReadResult::prefixFor(const std::string& uri) const {
+    if (!prefixes_) return std::string();
     const auto it = prefixes_->find(uri);
     return it == prefixes_->end() ? std::string() : it->second;
 }
 
 std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
                                const XmlValueTranscoder& transcoder) {
+    if (length == 0) return std::string();
+    // Most values are plain text; a parse per value would cost microseconds each.
+    if (transcoder.standsForItself(start, length)) return std::string(start, length);
+    return parseXmlFragment(path, start, length, transcoder);
+}
+
+std::string parseXmlFragment(const std::string& path, const char* start, std::uint32_t length,
+                             const XmlValueTranscoder& transcoder) {
     if (length == 0) return std::string();
     const auto prefix = [&path] {
         return "Fehler beim Aufl\xF6sen der XML-Daten von \"" + path + "\"";
@@ -223,6 +228,8 @@ std::string resolveXmlFragment(const std::string& path, const char* start, std::
                                           wrapped.size(), "doc", false,
                                           XMLPlatformUtils::fgMemoryManager);
         source.setEncoding(transcoder.sourceEncodingName());
+        // The wrapped text outlives the parse; the stream need not copy it.
+        source.setCopyBufToStream(false);
         DocumentPoolReset reset{parser};
         parser.parse(source);
         const xercesc::DOMDocument* document = parser.getDocument();

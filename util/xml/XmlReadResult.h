@@ -71,8 +71,8 @@ public:
     /// The prefix last declared for the namespace `uri`, "" if none.
     std::string prefixFor(const std::string& uri) const;
 
-    /// For the reader: a result over the top-level entries of a read.
-    XmlReadResult(XmlMatchGroup entries, std::shared_ptr<const XmlValueTranscoder> transcoder,
+    /// For the reader: a result over what a read recorded.
+    XmlReadResult(XmlMatches matches, std::shared_ptr<const XmlValueTranscoder> transcoder,
                   std::map<std::string, std::string> prefixes, bool encodingDeclared);
     /// For the reader: an error result without matches.
     static XmlReadResult error(std::int32_t kind, const std::string& text, bool encodingDeclared);
@@ -80,15 +80,18 @@ public:
     void setError(std::int32_t kind, const std::string& text);
 
 private:
+    /// The result of one group of `parent`'s read.
+    XmlReadResult(const XmlReadResult& parent, const XmlMatchGroup& group);
+
     const XmlMatchEntry* entry(std::int32_t handle) const;
     std::string resolve(const XmlMatchEntry& entry, const XmlFragment& fragment) const;
 
-    std::shared_ptr<const XmlMatchGroup> storage_;
+    std::shared_ptr<const XmlMatches> storage_;
     const XmlMatchGroup* entries_ = nullptr;
     std::string errorText_;
     std::int32_t errorKind_ = kNoError;
     std::shared_ptr<const XmlValueTranscoder> transcoder_;
-    std::shared_ptr<const std::map<std::string, std::string>> prefixes_;
+    std::shared_ptr<const std::map<std::string, std::string>> prefixes_;  ///< null in groups
     bool encodingDeclared_ = false;
 };
 
@@ -99,5 +102,10 @@ private:
 /// parsed or holds a character that the output encoding can't represent.
 std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
                                const XmlValueTranscoder& transcoder);
+
+/// `resolveXmlFragment` always by the parse, also where the fragment's bytes stand for
+/// themselves and are taken as they are.
+std::string parseXmlFragment(const std::string& path, const char* start, std::uint32_t length,
+                             const XmlValueTranscoder& transcoder);
 
 }  // namespace qern::util::xml

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace qern::util::xml {
 
@@ -25,6 +26,8 @@ namespace {
 
 using xercesc::XMLUni;
 
+// The features are set here once; no read changes them, so a reader kept for reuse has
+// them as made.
 std::unique_ptr<xercesc::SAX2XMLReader> createReader(XmlReaderState& state) {
     std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader(
         xercesc::XMLPlatformUtils::fgMemoryManager, nullptr));
@@ -42,6 +45,63 @@ std::unique_ptr<xercesc::SAX2XMLReader> createReader(XmlReaderState& state) {
     return reader;
 }
 
+// Making and destroying a SAX2 reader costs more than a read of a payload's header, so
+// one-off reads take their state, with its reader and the storage its stacks have grown,
+// from here and give it back when they end. A state in use is never here: a read started
+// while another runs (from a transformation function) gets one of its own.
+class IdleStates {
+public:
+    std::unique_ptr<XmlReaderState> take() {
+        if (idle_.empty()) return std::make_unique<XmlReaderState>();
+        std::unique_ptr<XmlReaderState> state = std::move(idle_.back());
+        idle_.pop_back();
+        return state;
+    }
+
+    void give(std::unique_ptr<XmlReaderState> state) {
+        if (idle_.size() < kKept && state->recycle()) idle_.push_back(std::move(state));
+    }
+
+private:
+    // Reads nest only as deep as transformation functions start reads of their own.
+    static constexpr std::size_t kKept = 4;
+    std::vector<std::unique_ptr<XmlReaderState>> idle_;
+};
+
+IdleStates& idleStates() {
+    // Never destroyed, like the platform the readers need.
+    static IdleStates* states = new IdleStates();
+    return *states;
+}
+
+// The state of one read: the caller's, or one from the idle states that goes back on every
+// road out of the read, unless the parser ran out of memory in it.
+class StateLease {
+public:
+    explicit StateLease(XmlReaderStateHolder* holder) {
+        if (holder != nullptr) {
+            state_ = &holder->state();
+        } else {
+            own_ = idleStates().take();
+            state_ = own_.get();
+        }
+    }
+    ~StateLease() {
+        if (own_ && !discarded_) idleStates().give(std::move(own_));
+    }
+    StateLease(const StateLease&) = delete;
+    StateLease& operator=(const StateLease&) = delete;
+
+    XmlReaderState& state() { return *state_; }
+    /// The state is destroyed, not kept, when the read ends.
+    void discard() { discarded_ = true; }
+
+private:
+    XmlReaderState* state_ = nullptr;
+    std::unique_ptr<XmlReaderState> own_;
+    bool discarded_ = false;
+};
+
 bool byteIs(const char* text, std::uint32_t length, std::uint32_t at, unsigned char value) {
     return at < length && static_cast<unsigned char>(text[at]) == value;
 }
@@ -57,9 +117,22 @@ XmlUnitLayout sniffLayout(const char* text, std::uint32_t length) {
 }
 
 bool isUtf16Name(const std::string& name) {
+    // Nearly every read expects the one encoding of the services.
+    if (name == kIso885915) return false;
     const std::string lower = toLower(name);
     return lower.find("utf-16") != std::string::npos || lower.find("utf16") != std::string::npos ||
            lower.find("ucs-2") != std::string::npos;
+}
+
+// The expected encoding as a parser string, converted once while it stays the same.
+const XMLCh* wideName(const std::string& name) {
+    static std::string last;
+    static std::unique_ptr<WideString> wide;
+    if (!wide || name != last) {
+        wide = std::make_unique<WideString>(toWideString(name));
+        last = name;
+    }
+    return wide->data();
 }
 
 void settleEncoding(XmlReaderState& state, const XmlEncodingHandler& handler, const char* text,
@@ -87,7 +160,7 @@ std::shared_ptr<const XmlValueTranscoder> valueTranscoder(const XmlReaderState& 
     // them in the encoding the document declares, which the check has matched with it.
     const std::string output = expected.empty() ? std::string(kIso885915) : state.encodingName;
     std::string failedName;
-    auto made = XmlValueTranscoder::make(state.sourceEncoding, output, failedName);
+    auto made = XmlValueTranscoder::shared(state.sourceEncoding, output, failedName);
     if (!made) failure = "Konnte Transcoder f\xFCr \"" + failedName + "\" nicht initialisieren";
     return made;
 }
@@ -118,14 +191,15 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
                          const std::string& stopPath, XmlReaderStateHolder* holder,
                          const std::string& expected) {
     sharedTranscoder();
-    std::unique_ptr<XmlReaderState> own;
-    XmlReaderState& state =
-        holder != nullptr ? holder->state() : *(own = std::make_unique<XmlReaderState>());
-    // A bad path fails here, before a reader exists that a later read would take for a
-    // started parse.
+    StateLease lease(holder);
+    XmlReaderState& state = lease.state();
+    // A bad path fails here, before the state counts as started.
     XmlReaderHandler handler(text, length, root, stopPath, state, transformations, output);
-    const bool fresh = !state.reader;
-    if (fresh) state.reader = createReader(state);
+    const bool fresh = !state.started;
+    if (fresh) {
+        if (!state.reader) state.reader = createReader(state);
+        state.started = true;
+    }
     if (output != nullptr && output->size() <= length && output->capacity() != length) {
         output->reserve(length);
     }
@@ -135,8 +209,12 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
     try {
         bool more = state.moreToCome;
         if (fresh) {
-            state.source = std::make_unique<MemoryInputSource>(text, length, "XML Document");
-            if (!expected.empty()) state.source->setEncoding(toWideString(expected).data());
+            // The system id as a parser string: made from 8-bit text it would be transcoded
+            // on every read.
+            static const XMLCh systemId[] = {'X', 'M', 'L', ' ', 'D', 'o', 'c',
+                                             'u', 'm', 'e', 'n', 't', 0};
+            state.source = std::make_unique<MemoryInputSource>(text, length, systemId);
+            if (!expected.empty()) state.source->setEncoding(wideName(expected));
             more = reader.parseFirst(*state.source, state.token);
             settleEncoding(state, encoding, text, length, expected);
         }
@@ -152,42 +230,44 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
 
         std::string failure;
         auto transcoder = valueTranscoder(state, expected, failure);
-        XmlReadResult result(handler.takeEntries(), transcoder, handler.takePrefixes(),
+        XmlReadResult result(handler.takeMatches(), transcoder, handler.takePrefixes(),
                              encoding.encodingDeclared());
         if (!transcoder) result.setError(XmlReadResult::kWrongEncoding, failure);
         return result;
     } catch (const xercesc::OutOfMemoryException&) {
+        // A parser that ran out of memory is not to be trusted with another document.
         state.moreToCome = false;
+        lease.discard();
         throw BadAllocation();
     } catch (const xercesc::XMLException& e) {
-        state.moreToCome = false;
+        state.releaseInput();
         return XmlReadResult::error(
             XmlReadResult::kXmlException,
             "Fehler beim Einlesen der XML-Daten. Code: " + toString(static_cast<int>(e.getCode())) +
                 " Nachricht: \"" + toNarrowString(e.getMessage()) + "\"",
             encoding.encodingDeclared());
     } catch (const xercesc::SAXParseException& e) {
-        state.moreToCome = false;
+        state.releaseInput();
         const std::string text3 = "Fehler bim Einlesen der XML-Daten in Zeile " +
                                   toString(e.getLineNumber()) + " Spalte " +
                                   toString(e.getColumnNumber()) + ". Nachricht: \"" +
                                   toNarrowString(e.getMessage()) + "\"";
-        XmlMatchGroup entries = handler.takeEntries();
+        XmlMatches matches = handler.takeMatches();
         std::shared_ptr<const XmlValueTranscoder> transcoder;
-        if (!entries.empty()) {
+        if (!matches.entries.empty()) {
             std::string failure;
             transcoder = valueTranscoder(state, expected, failure);
         }
-        XmlReadResult result(std::move(entries), transcoder, handler.takePrefixes(),
+        XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
                              encoding.encodingDeclared());
         result.setError(XmlReadResult::kParseError, text3);
         return result;
     } catch (const WrongEncodingException& e) {
-        state.moreToCome = false;
+        state.releaseInput();
         return XmlReadResult::error(XmlReadResult::kWrongEncoding, e.what(),
                                     encoding.encodingDeclared());
     } catch (...) {
-        state.moreToCome = false;
+        state.releaseInput();
         throw;
     }
 }

@@ -20,6 +20,25 @@ bool holdsAttributeOrGap(const XPath& pattern) {
     return false;
 }
 
+// Callers read with the same few paths again and again; parsing them, and copying text
+// and pattern for every read, costs more than the rest of setting up a read. Paths that
+// fail to parse are not kept, and past a few dozen paths the new ones are parsed every time.
+struct ParsedPath {
+    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const XPath> pattern;
+};
+
+ParsedPath parsedPath(const std::string& text) {
+    static auto* known = new std::vector<ParsedPath>();
+    for (const ParsedPath& parsed : *known) {
+        if (*parsed.text == text) return parsed;
+    }
+    auto pattern = std::make_shared<const XPath>(text);
+    ParsedPath parsed{std::make_shared<const std::string>(text), std::move(pattern)};
+    if (known->size() < 64) known->push_back(parsed);
+    return parsed;
+}
+
 bool limited(std::size_t count, std::int32_t maxCount) {
     // -1 means no limit: compared unsigned it is never reached.
     return count >= static_cast<std::uint32_t>(maxCount);
@@ -32,7 +51,8 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
                                    const XmlTransformations* transformations, std::string* output)
     : text_(text), length_(length), state_(state), stopPath_(stopPath), output_(output) {
     buildNode(root_, root, XPath());
-    root_.pattern = XPath();
+    root_.pattern = std::make_shared<const XPath>();
+    root_.childrenFrom = 0;
     linkNodes(root_);
     root_.entry = &rootEntry_;
     rootEntry_.path = root_.pathText;
@@ -47,30 +67,48 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
 XmlReaderHandler::~XmlReaderHandler() = default;
 
 void XmlReaderHandler::buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern) {
-    node.pattern = parentPattern.concat(XPath(query.path()));
-    node.pathText = std::make_shared<const std::string>(query.path());
+    ParsedPath parsed = parsedPath(query.path());
+    node.pattern = parentPattern.isEmpty()
+                       ? std::move(parsed.pattern)
+                       : std::make_shared<const XPath>(parentPattern.concat(*parsed.pattern));
+    paths_.push_back(std::move(parsed.text));
+    node.pathText = paths_.back().get();
     node.maxCount = query.maxCount();
     if (&node != &root_) {
-        if (!node.pattern.isEmpty() && node.maxCount == -1) earlyStopAllowed_ = false;
-        if (holdsAttributeOrGap(node.pattern)) attributesWanted_ = true;
+        const XPath& pattern = *node.pattern;
+        if (!pattern.isEmpty() && node.maxCount == -1) earlyStopAllowed_ = false;
+        if (holdsAttributeOrGap(pattern)) attributesWanted_ = true;
+        if (!pattern.isEmpty()) {
+            const XPathStep& last = pattern[pattern.size() - 1];
+            if (last.kind == XPathStep::kGap) anyAttribute_ = true;
+            if (last.kind == XPathStep::kAttribute) attributeNames_.push_back(last.name);
+        }
     }
+    node.childrenFrom = node.pattern->hasGap() ? 0 : node.pattern->size();
     node.children.resize(query.children().size());
     for (std::size_t i = 0; i < node.children.size(); ++i) {
-        buildNode(node.children[i], query.children()[i], node.pattern);
+        buildNode(node.children[i], query.children()[i], *node.pattern);
     }
 }
 
 void XmlReaderHandler::linkNodes(Node& node) {
     for (std::size_t i = 0; i < node.children.size(); ++i) {
-        node.children[i].parent = &node;
-        node.children[i].index = i;
-        linkNodes(node.children[i]);
+        Node& child = node.children[i];
+        child.parent = &node;
+        child.index = i;
+        const std::size_t from = node.childrenFrom;
+        if (from < child.pattern->size() && (*child.pattern)[from].kind != XPathStep::kGap) {
+            child.leadStep = &(*child.pattern)[from];
+        }
+        linkNodes(child);
     }
 }
 
-XmlMatchGroup XmlReaderHandler::takeEntries() {
-    if (rootEntry_.groups.empty()) return XmlMatchGroup();
-    return std::move(rootEntry_.groups.front());
+XmlMatches XmlReaderHandler::takeMatches() {
+    XmlMatches matches;
+    if (!rootEntry_.groups.empty()) matches.entries = std::move(rootEntry_.groups.front());
+    matches.paths = std::move(paths_);
+    return matches;
 }
 
 void XmlReaderHandler::giveEntry(Node& node) {
@@ -106,10 +144,27 @@ void XmlReaderHandler::forgetEntries(Node& node) {
     }
 }
 
+MatchResult XmlReaderHandler::matchChild(const Node& node, const Node& child) const {
+    // Only the root and nodes whose pattern the current path lies below get here.
+    const XPath& path = state_.currentPath;
+    const std::size_t from = node.childrenFrom;
+    const XPathStep* lead = child.leadStep;
+    if (lead == nullptr) return child.pattern->matchFrom(path, from);
+    // The first comparison of the match, made here: it rules out most children.
+    if (from >= path.size()) return MatchResult::None;
+    const XPathStep& step = path[from];
+    if (lead->position != XPathStep::kAnyPosition && step.position != XPathStep::kAnyPosition &&
+        lead->position != step.position) {
+        return MatchResult::None;
+    }
+    if (lead->kind != step.kind || lead->name != step.name) return MatchResult::None;
+    return child.pattern->matchFrom(path, from + 1);
+}
+
 bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t length) {
     bool recorded = false;
     for (Node& child : node.children) {
-        switch (child.pattern.match(state_.currentPath)) {
+        switch (matchChild(node, child)) {
             case MatchResult::Full:
                 if (child.entry == nullptr) giveEntry(child);
                 if (!limited(child.entry->matches.size(), child.maxCount)) {
@@ -142,7 +197,7 @@ bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t len
 
 bool XmlReaderHandler::satisfied(const Node& node) const {
     for (const Node& child : node.children) {
-        if (!child.pattern.isEmpty() &&
+        if (!child.pattern->isEmpty() &&
             (child.entry == nullptr || !limited(child.entry->matches.size(), child.maxCount))) {
             return false;
         }
@@ -201,6 +256,12 @@ std::uint32_t XmlReaderHandler::tagStartBefore(std::uint32_t end) const {
     // "<" but its first, not even inside a quoted value, so the nearest one back is it.
     const std::uint32_t width = state_.layout.width;
     if (end > length_) end = length_ - length_ % width;
+    if (width == 1) {
+        for (std::uint32_t at = end; at > 0;) {
+            if (text_[--at] == '<') return at;
+        }
+        return end;
+    }
     for (std::uint32_t at = end; at >= width;) {
         at -= width;
         if (unitAt(at) == '<') return at;
@@ -279,10 +340,31 @@ bool XmlReaderHandler::nameEquals(const TagAttribute& attribute, const XMLCh* qN
     return xercesc::XMLString::equals(decodedName_.data(), qName);
 }
 
+bool XmlReaderHandler::attributeNamed(const XMLCh* localName) const {
+    // A path whose last step is an attribute matches only an attribute of that name.
+    for (const std::string& name : attributeNames_) {
+        std::size_t i = 0;
+        while (i < name.size() && localName[i] == static_cast<unsigned char>(name[i]))
+            ++i;
+        if (i == name.size() && localName[i] == 0) return true;
+        // Names beyond ASCII are compared as the reader converts them.
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            if (static_cast<unsigned char>(name[k]) > 127) return true;
+        }
+    }
+    return false;
+}
+
 void XmlReaderHandler::recordAttributes(const xercesc::Attributes& attributes,
-                                        std::uint32_t tagStart, std::uint32_t tagEnd) {
-    scanStartTag(tagStart, tagEnd);
+                                        std::uint32_t tagEnd) {
+    // The tag is scanned only once an attribute turns up that some query may take.
+    bool scanned = false;
     for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+        if (!anyAttribute_ && !attributeNamed(attributes.getLocalName(i))) continue;
+        if (!scanned) {
+            scanStartTag(tagStartBefore(tagEnd), tagEnd);
+            scanned = true;
+        }
         // Pair by name: the parser leaves out namespace declarations and adds defaulted
         // attributes, so its order does not follow the tag's.
         const XMLCh* qName = attributes.getQName(i);
@@ -319,9 +401,11 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
                         state_.locator);
     }
     if (!state_.offsetSettled) settleOffsetBase();
-    assignNarrowString(localName, name_);
-    const std::int32_t position = state_.countSibling(name_);
-    state_.currentPath.push(name_, position, XPathStep::kElement);
+    // The name goes straight into the storage of the path's new step.
+    XPathStep& step = state_.currentPath.pushStep();
+    assignNarrowString(localName, step.name);
+    step.kind = XPathStep::kElement;
+    step.position = state_.countSibling(step.name);
     state_.openElement();
     const std::uint32_t tagEnd = sourceOffset();
     state_.spans.push_back(tagEnd);
@@ -332,7 +416,7 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
         return;
     }
     if (attributesWanted_ && attributes.getLength() > 0) {
-        recordAttributes(attributes, tagStartBefore(tagEnd), tagEnd);
+        recordAttributes(attributes, tagEnd);
         if (stopRequested_) return;
     }
     for (const Transformation& transformation : transformations_) {
@@ -378,6 +462,7 @@ void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const,
 
 void XmlReaderHandler::startPrefixMapping(const XMLCh* const prefix, const XMLCh* const uri) {
     prefixes_[toNarrowString(uri, true)] = toNarrowString(prefix, true);
+    state_.noteNamespace(xercesc::XMLString::stringLen(uri));
 }
 
 void XmlReaderHandler::fatalError(const xercesc::SAXParseException& exception) {

@@ -32,8 +32,8 @@ public:
 
     bool stopRequested() const { return stopRequested_; }
     std::uint32_t copiedUpTo() const { return copiedUpTo_; }
-    /// The top-level entries recorded so far; empty when nothing matched.
-    XmlMatchGroup takeEntries();
+    /// What was recorded so far; no entries when nothing matched.
+    XmlMatches takeMatches();
     std::map<std::string, std::string> takePrefixes() { return std::move(prefixes_); }
 
     void setDocumentLocator(const xercesc::Locator* const locator) override;
@@ -46,13 +46,21 @@ public:
 
 private:
     struct Node {
-        XPath pattern;
-        std::shared_ptr<const std::string> pathText;
+        /// Shared with every read that has a query of the same path.
+        std::shared_ptr<const XPath> pattern;
+        const std::string* pathText = nullptr;
         std::int32_t maxCount = -1;
         std::vector<Node> children;
         Node* parent = nullptr;
         std::size_t index = 0;
         XmlMatchEntry* entry = nullptr;
+        /// Where a child's pattern is first compared with the current path: after this
+        /// node's steps, which a path that lies below this node's pattern has matched one
+        /// for one, unless the pattern holds a gap.
+        std::size_t childrenFrom = 0;
+        /// The step of this node's pattern that follows its parent's `childrenFrom`, when
+        /// it names an element or attribute: most nodes are told apart by it alone.
+        const XPathStep* leadStep = nullptr;
     };
     struct TagAttribute {
         std::uint32_t nameStart, nameEnd, valueStart, valueEnd;
@@ -64,6 +72,7 @@ private:
 
     void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
     static void linkNodes(Node& node);
+    MatchResult matchChild(const Node& node, const Node& child) const;
     bool record(Node& node, std::uint32_t start, std::uint32_t length);
     void giveEntry(Node& node);
     static void forgetEntries(Node& node);
@@ -77,18 +86,23 @@ private:
     std::uint32_t tagStartBefore(std::uint32_t end) const;
     void scanStartTag(std::uint32_t start, std::uint32_t end);
     bool nameEquals(const TagAttribute& attribute, const XMLCh* qName);
-    void recordAttributes(const xercesc::Attributes& attributes, std::uint32_t tagStart,
-                          std::uint32_t tagEnd);
+    void recordAttributes(const xercesc::Attributes& attributes, std::uint32_t tagEnd);
+    bool attributeNamed(const XMLCh* localName) const;
 
     const char* text_;
     std::uint32_t length_;
     XmlReaderState& state_;
     Node root_;
     XmlMatchEntry rootEntry_;
+    std::vector<std::shared_ptr<const std::string>> paths_;
     XPath stopPath_;
     bool stopRequested_ = false;
     bool earlyStopAllowed_ = true;
     bool attributesWanted_ = false;
+    /// The attribute names that a query's last step names, and whether some query's path
+    /// ends in a gap: only such a query can take an attribute.
+    std::vector<std::string> attributeNames_;
+    bool anyAttribute_ = false;
     std::map<std::string, std::string> prefixes_;
     std::vector<Transformation> transformations_;
     std::string* output_;

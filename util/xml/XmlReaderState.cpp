@@ -7,13 +7,52 @@ XmlReaderState::XmlReaderState() : levels_{0} {}
 XmlReaderState::~XmlReaderState() {
     // A parse that stopped early still holds its input; let the reader release it before
     // the source goes.
-    if (reader && moreToCome) {
-        try {
-            reader->parseReset(token);
-        } catch (...) {
-        }
-    }
+    releaseInput();
     reader.reset();
+}
+
+void XmlReaderState::releaseInput() {
+    if (!reader || !started || !moreToCome) return;
+    moreToCome = false;
+    try {
+        reader->parseReset(token);
+    } catch (...) {
+    }
+}
+
+bool XmlReaderState::recycle() {
+    if (namespaceLoad_ > kNamespaceLoadLimit) return false;
+    if (reader) {
+        if (started && moreToCome) {
+            try {
+                reader->parseReset(token);
+            } catch (...) {
+                return false;
+            }
+        }
+        reader->setContentHandler(nullptr);
+        reader->setErrorHandler(nullptr);
+        reader->setDeclarationHandler(&entityGuard);
+    }
+    started = false;
+    token = xercesc::XMLPScanToken();
+    source.reset();
+    entityGuard.setLocator(nullptr);
+    locator = nullptr;
+    currentOffset = 0;
+    spans.clear();
+    currentPath.clear();
+    encodingName.clear();
+    sourceEncoding.clear();
+    layout = XmlUnitLayout();
+    offsetBase = 0;
+    offsetSettled = false;
+    nameTranscoder.reset();
+    moreToCome = true;
+    copiedUpTo = 0;
+    used_ = 0;
+    levels_.resize(1);
+    return true;
 }
 
 std::int32_t XmlReaderState::countSibling(const std::string& name) {

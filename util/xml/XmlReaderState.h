@@ -38,7 +38,20 @@ public:
     void openElement();
     void closeElement();
 
+    /// Lets the reader release the input of a parse that has not reached the document's
+    /// end; the reader stays usable for another parse.
+    void releaseInput();
+    /// Makes the state of a finished read as good as new for the next one-off read,
+    /// keeping its SAX2 reader and the storage that its stacks have grown. False when
+    /// the reader could not be reset, or has kept too many namespace names; the state
+    /// must not be used again then.
+    bool recycle();
+    /// A namespace declaration with a name of `length` units reached the reader.
+    void noteNamespace(std::size_t length) { namespaceLoad_ += kNamespaceCost + 2 * length; }
+
     std::unique_ptr<xercesc::SAX2XMLReader> reader;
+    /// A first read has begun the parse; later reads continue it.
+    bool started = false;
     xercesc::XMLPScanToken token;
     std::unique_ptr<xercesc::InputSource> source;
     EntityDeclarationGuard entityGuard;
@@ -63,6 +76,13 @@ public:
     std::uint32_t copiedUpTo = 0;
 
 private:
+    // The reader keeps every namespace name it has seen, for as long as it lives, at about
+    // this many bytes each besides the name; a reader that has kept a mebibyte's worth
+    // is not used again.
+    static constexpr std::size_t kNamespaceCost = 256;
+    static constexpr std::size_t kNamespaceLoadLimit = 1024 * 1024;
+    std::size_t namespaceLoad_ = 0;
+
     struct SiblingCounter {
         std::string name;
         std::int32_t count = 0;

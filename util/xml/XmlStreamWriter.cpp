@@ -5,7 +5,9 @@
 namespace qern::util::xml {
 namespace {
 
-constexpr char lineBreak[] = "\r\n";
+// A line break with the indentation of up to sixteen open elements, for one append.
+constexpr char lineBreak[] = "\r\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+constexpr std::size_t lineBreakTabs = sizeof lineBreak - 3;
 
 const char* escapeTextByte(char c) {
     switch (c) {
@@ -24,14 +26,32 @@ const char* escapeAttributeByte(char c) {
     return c == '"' ? "&quot;" : escapeTextByte(c);
 }
 
+// The bytes that each escape function replaces, for a scan by table.
+struct EscapedBytes {
+    bool escaped[256];
+    bool operator()(char c) const { return escaped[static_cast<unsigned char>(c)]; }
+};
+
+constexpr EscapedBytes escapedBytes(bool attribute) {
+    EscapedBytes bytes{};
+    bytes.escaped[static_cast<unsigned char>('&')] = true;
+    bytes.escaped[static_cast<unsigned char>('<')] = true;
+    bytes.escaped[static_cast<unsigned char>('>')] = true;
+    bytes.escaped[static_cast<unsigned char>('"')] = attribute;
+    return bytes;
+}
+
+constexpr EscapedBytes textBytes = escapedBytes(false);
+constexpr EscapedBytes attributeBytes = escapedBytes(true);
+
 // Most texts need no escaping at all: they are appended in one piece after a scan that
 // stops at the first byte needing it. Otherwise the runs between such bytes are appended
 // directly into the output, which saves building a separate escaped copy.
 template <typename EscapeByte>
 void appendEscaped(std::string& output, const char* data, std::size_t length,
-                   EscapeByte escapeByte) {
+                   const EscapedBytes& escaped, EscapeByte escapeByte) {
     std::size_t first = 0;
-    while (first < length && escapeByte(data[first]) == nullptr)
+    while (first < length && !escaped(data[first]))
         ++first;
     if (first == length) {
         output.append(data, length);
@@ -40,11 +60,10 @@ void appendEscaped(std::string& output, const char* data, std::size_t length,
     output.reserve(output.size() + length);
     std::size_t runStart = 0;
     for (std::size_t i = first; i < length; ++i) {
-        if (const char* piece = escapeByte(data[i])) {
-            output.append(data + runStart, i - runStart);
-            output.append(piece);
-            runStart = i + 1;
-        }
+        if (!escaped(data[i])) continue;
+        output.append(data + runStart, i - runStart);
+        output.append(escapeByte(data[i]));
+        runStart = i + 1;
     }
     output.append(data + runStart, length - runStart);
 }
@@ -56,18 +75,27 @@ XmlStreamWriterException::XmlStreamWriterException(const std::string& message)
 
 XmlStreamWriterException::~XmlStreamWriterException() = default;
 
-XmlStreamWriter::XmlStreamWriter(std::string& output, const std::string& encoding, bool indent)
+XmlStreamWriter::XmlStreamWriter(std::string& output, std::string_view encoding, bool indent)
     : encoding_(encoding), output_(output), indent_(indent) {}
 
-void XmlStreamWriter::setDefaultNamespace(const std::string& uri) {
+void XmlStreamWriter::setDefaultNamespace(std::string_view uri) {
     defaultNamespace_ = uri;
 }
 
-void XmlStreamWriter::setPrefix(const std::string& prefix, const std::string& uri) {
-    prefixes_[uri] = prefix;
+void XmlStreamWriter::setPrefix(std::string_view prefix, std::string_view uri) {
+    const auto found = prefixes_.find(uri);
+    if (found != prefixes_.end()) {
+        found->second.assign(prefix);
+    } else {
+        prefixes_.emplace(std::string(uri), std::string(prefix));
+    }
 }
 
-std::string XmlStreamWriter::getPrefix(const std::string& uri) const {
+std::string XmlStreamWriter::getPrefix(std::string_view uri) const {
+    return std::string(prefixOf(uri));
+}
+
+std::string_view XmlStreamWriter::prefixOf(std::string_view uri) const {
     if (uri == defaultNamespace_) return {};
     const auto found = prefixes_.find(uri);
     if (found == prefixes_.end() || found->second.empty()) {
@@ -84,34 +112,36 @@ void XmlStreamWriter::writeStartDocument() {
     writeStartDocument(encoding_, "1.0");
 }
 
-void XmlStreamWriter::writeStartDocument(const std::string& version) {
+void XmlStreamWriter::writeStartDocument(std::string_view version) {
     writeStartDocument(encoding_, version);
 }
 
-void XmlStreamWriter::writeStartDocument(const std::string& encoding, const std::string& version) {
-    writeProcessingInstruction("xml", "version=\"" + version + "\" encoding=\"" + encoding + "\"");
+void XmlStreamWriter::writeStartDocument(std::string_view encoding, std::string_view version) {
+    std::string data = "version=\"";
+    data.append(version).append("\" encoding=\"").append(encoding).append("\"");
+    writeProcessingInstruction("xml", data);
 }
 
 void XmlStreamWriter::writeEndDocument() {
     closePendingTag();
-    while (!openElements_.empty())
+    while (!openStarts_.empty())
         writeEndElement();
 }
 
-void XmlStreamWriter::writeStartElement(const std::string& localName) {
+void XmlStreamWriter::writeStartElement(std::string_view localName) {
     closePendingTag();
     breakLine();
-    append("<", 1);
+    append('<');
     append(localName);
     pendingTag_ = PendingTag::StartTag;
-    openElements_.push_back(localName);
+    openStarts_.push_back(openNames_.size());
+    openNames_.append(localName);
     declareDefaultNamespace();
     endTagOnNewLine_ = false;
 }
 
-void XmlStreamWriter::writeStartElement(const std::string& namespaceUri,
-                                        const std::string& localName) {
-    const std::string prefix = getPrefix(namespaceUri);
+void XmlStreamWriter::writeStartElement(std::string_view namespaceUri, std::string_view localName) {
+    const std::string_view prefix = prefixOf(namespaceUri);
     if (prefix.empty()) {
         writeStartElement(localName);
     } else {
@@ -119,46 +149,44 @@ void XmlStreamWriter::writeStartElement(const std::string& namespaceUri,
     }
 }
 
-void XmlStreamWriter::writeStartElement(const std::string& prefix, const std::string& localName,
-                                        const std::string& /*namespaceUri*/) {
+void XmlStreamWriter::writeStartElement(std::string_view prefix, std::string_view localName,
+                                        std::string_view /*namespaceUri*/) {
     closePendingTag();
     breakLine();
-    std::string name;
-    name.reserve(prefix.size() + 1 + localName.size());
-    name.append(prefix).append(1, ':').append(localName);
-    append("<", 1);
-    append(name);
+    append('<');
+    append(prefix);
+    append(':');
+    append(localName);
     pendingTag_ = PendingTag::StartTag;
-    openElements_.push_back(std::move(name));
+    openStarts_.push_back(openNames_.size());
+    openNames_.append(prefix).append(1, ':').append(localName);
     declareDefaultNamespace();
     endTagOnNewLine_ = false;
 }
 
-void XmlStreamWriter::writeEmptyElement(const std::string& localName) {
+void XmlStreamWriter::writeEmptyElement(std::string_view localName) {
     closePendingTag();
     breakLine();
-    append("<", 1);
+    append('<');
     append(localName);
     declareDefaultNamespace();
     endTagOnNewLine_ = true;
     pendingTag_ = PendingTag::EmptyTag;
 }
 
-void XmlStreamWriter::writeEmptyElement(const std::string& namespaceUri,
-                                        const std::string& localName) {
+void XmlStreamWriter::writeEmptyElement(std::string_view namespaceUri, std::string_view localName) {
     closePendingTag();
-    writeEmptyElement(getPrefix(namespaceUri), namespaceUri, localName);
+    writeEmptyElement(prefixOf(namespaceUri), namespaceUri, localName);
 }
 
-void XmlStreamWriter::writeEmptyElement(const std::string& prefix,
-                                        const std::string& /*namespaceUri*/,
-                                        const std::string& localName) {
+void XmlStreamWriter::writeEmptyElement(std::string_view prefix, std::string_view /*namespaceUri*/,
+                                        std::string_view localName) {
     closePendingTag();
     breakLine();
-    append("<", 1);
+    append('<');
     if (!prefix.empty()) {
         append(prefix);
-        append(":", 1);
+        append(':');
     }
     append(localName);
     declareDefaultNamespace();
@@ -168,68 +196,70 @@ void XmlStreamWriter::writeEmptyElement(const std::string& prefix,
 
 void XmlStreamWriter::writeEndElement() {
     closePendingTag();
-    if (openElements_.empty()) {
+    if (openStarts_.empty()) {
         throw XmlStreamWriterException(
             "Fehler beim schreiben eines Elementendes: Es gibt kein offenes Element.");
     }
-    const std::string name = std::move(openElements_.back());
-    openElements_.pop_back();
+    const std::size_t start = openStarts_.back();
+    openStarts_.pop_back();
+    // The line break is indented by the elements still open around this one.
     if (endTagOnNewLine_) breakLine();
     append("</", 2);
-    append(name);
-    append(">", 1);
+    append(openNames_.data() + start, openNames_.size() - start);
+    append('>');
+    openNames_.resize(start);
     endTagOnNewLine_ = true;
 }
 
-void XmlStreamWriter::writeAttribute(const std::string& localName, const std::string& value) {
+void XmlStreamWriter::writeAttribute(std::string_view localName, std::string_view value) {
     requireOpenTag();
-    append(" ", 1);
+    append(' ');
     append(localName);
     writeAttributeValue(value);
 }
 
-void XmlStreamWriter::writeAttribute(const std::string& namespaceUri, const std::string& localName,
-                                     const std::string& value) {
+void XmlStreamWriter::writeAttribute(std::string_view namespaceUri, std::string_view localName,
+                                     std::string_view value) {
     requireOpenTag();
-    const std::string prefix = getPrefix(namespaceUri);
-    append(" ", 1);
+    const std::string_view prefix = prefixOf(namespaceUri);
+    append(' ');
     if (!prefix.empty()) {
         append(prefix);
-        append(":", 1);
+        append(':');
     }
     append(localName);
     writeAttributeValue(value);
 }
 
-void XmlStreamWriter::writeAttribute(const std::string& prefix, const std::string& /*namespaceUri*/,
-                                     const std::string& localName, const std::string& value) {
+void XmlStreamWriter::writeAttribute(std::string_view prefix, std::string_view /*namespaceUri*/,
+                                     std::string_view localName, std::string_view value) {
     requireOpenTag();
-    append(" ", 1);
+    append(' ');
     append(prefix);
-    append(":", 1);
+    append(':');
     append(localName);
     writeAttributeValue(value);
 }
 
-void XmlStreamWriter::writeNamespace(const std::string& prefix, const std::string& namespaceUri) {
-    writeAttribute("xmlns:" + prefix, namespaceUri);
+void XmlStreamWriter::writeNamespace(std::string_view prefix, std::string_view namespaceUri) {
+    writeAttribute("xmlns", namespaceUri, prefix, namespaceUri);
 }
 
-void XmlStreamWriter::writeDefaultNamespace(const std::string& namespaceUri) {
+void XmlStreamWriter::writeDefaultNamespace(std::string_view namespaceUri) {
     writeAttribute("xmlns", namespaceUri);
 }
 
-void XmlStreamWriter::writeCharacters(const std::string& text) {
+void XmlStreamWriter::writeCharacters(std::string_view text) {
     writeCharacters(text.data(), text.size());
 }
 
 void XmlStreamWriter::writeCharacters(const char* data, std::size_t length) {
     closePendingTag();
-    appendEscaped(output_, data, length, escapeTextByte);
+    appendEscaped(output_, data, length, textBytes, escapeTextByte);
     if (length > 0) hasOutput_ = true;
 }
 
-void XmlStreamWriter::writeTextElement(const std::string& localName, const std::string& text) {
+void XmlStreamWriter::writeTextElement(std::string_view localName, std::string_view text) {
     if (text.empty()) {
         writeEmptyElement(localName);
         return;
@@ -239,8 +269,8 @@ void XmlStreamWriter::writeTextElement(const std::string& localName, const std::
     writeEndElement();
 }
 
-void XmlStreamWriter::writeTextElement(const std::string& namespaceUri,
-                                       const std::string& localName, const std::string& text) {
+void XmlStreamWriter::writeTextElement(std::string_view namespaceUri, std::string_view localName,
+                                       std::string_view text) {
     if (text.empty()) {
         writeEmptyElement(namespaceUri, localName);
         return;
@@ -250,34 +280,34 @@ void XmlStreamWriter::writeTextElement(const std::string& namespaceUri,
     writeEndElement();
 }
 
-void XmlStreamWriter::writeTextElementIfNotEmpty(const std::string& localName,
-                                                 const std::string& text) {
+void XmlStreamWriter::writeTextElementIfNotEmpty(std::string_view localName,
+                                                 std::string_view text) {
     if (!text.empty()) writeTextElement(localName, text);
 }
 
-void XmlStreamWriter::writeTextElementIfNotEmpty(const std::string& namespaceUri,
-                                                 const std::string& localName,
-                                                 const std::string& text) {
+void XmlStreamWriter::writeTextElementIfNotEmpty(std::string_view namespaceUri,
+                                                 std::string_view localName,
+                                                 std::string_view text) {
     if (!text.empty()) writeTextElement(namespaceUri, localName, text);
 }
 
-void XmlStreamWriter::writeComment(const std::string& text) {
+void XmlStreamWriter::writeComment(std::string_view text) {
     closePendingTag();
     append("<!--", 4);
-    if (text.find("-->") == std::string::npos) {
+    if (text.find("-->") == std::string_view::npos) {
         append(text);
     } else {
-        append(replaceAll(text, "-->", "--&gt;"));
+        append(replaceAll(std::string(text), "-->", "--&gt;"));
     }
     append("-->", 3);
 }
 
-void XmlStreamWriter::writeCData(const std::string& text) {
-    static const std::string terminator = "]]>";
+void XmlStreamWriter::writeCData(std::string_view text) {
+    static constexpr std::string_view terminator = "]]>";
     closePendingTag();
     append("<![CDATA[", 9);
     std::size_t start = 0;
-    for (std::size_t found = text.find(terminator); found != std::string::npos;
+    for (std::size_t found = text.find(terminator); found != std::string_view::npos;
          found = text.find(terminator, start)) {
         // The "]]" closes this section; its ">" opens the next one.
         append(text.data() + start, found + 2 - start);
@@ -288,14 +318,14 @@ void XmlStreamWriter::writeCData(const std::string& text) {
     append("]]>", 3);
 }
 
-void XmlStreamWriter::writeDtd(const std::string& text) {
+void XmlStreamWriter::writeDtd(std::string_view text) {
     closePendingTag();
     append("<!DOCTYPE ", 10);
     append(text);
-    append(">", 1);
+    append('>');
 }
 
-void XmlStreamWriter::writeProcessingInstruction(const std::string& target) {
+void XmlStreamWriter::writeProcessingInstruction(std::string_view target) {
     closePendingTag();
     breakLine();
     append("<?", 2);
@@ -303,22 +333,21 @@ void XmlStreamWriter::writeProcessingInstruction(const std::string& target) {
     append("?>", 2);
 }
 
-void XmlStreamWriter::writeProcessingInstruction(const std::string& target,
-                                                 const std::string& data) {
+void XmlStreamWriter::writeProcessingInstruction(std::string_view target, std::string_view data) {
     closePendingTag();
     breakLine();
     append("<?", 2);
     append(target);
-    append(" ", 1);
-    if (data.find("?>") == std::string::npos) {
+    append(' ');
+    if (data.find("?>") == std::string_view::npos) {
         append(data);
     } else {
-        append(replaceAll(data, "?>", "?&gt;"));
+        append(replaceAll(std::string(data), "?>", "?&gt;"));
     }
     append("?>", 2);
 }
 
-void XmlStreamWriter::writeRaw(const std::string& text) {
+void XmlStreamWriter::writeRaw(std::string_view text) {
     writeRaw(text.data(), text.size());
 }
 
@@ -333,13 +362,18 @@ void XmlStreamWriter::append(const char* data, std::size_t length) {
     hasOutput_ = true;
 }
 
-void XmlStreamWriter::append(const std::string& text) {
+void XmlStreamWriter::append(char c) {
+    output_.push_back(c);
+    hasOutput_ = true;
+}
+
+void XmlStreamWriter::append(std::string_view text) {
     append(text.data(), text.size());
 }
 
 void XmlStreamWriter::closePendingTag() {
     if (pendingTag_ == PendingTag::StartTag) {
-        append(">", 1);
+        append('>');
     } else if (pendingTag_ == PendingTag::EmptyTag) {
         append("/>", 2);
     }
@@ -348,8 +382,13 @@ void XmlStreamWriter::closePendingTag() {
 
 void XmlStreamWriter::breakLine() {
     if (!indent_ || !hasOutput_) return;
-    output_.append(lineBreak, sizeof lineBreak - 1);
-    output_.append(openElements_.size(), '\t');
+    const std::size_t depth = openStarts_.size();
+    if (depth <= lineBreakTabs) {
+        output_.append(lineBreak, 2 + depth);
+        return;
+    }
+    output_.append(lineBreak, 2);
+    output_.append(depth, '\t');
 }
 
 void XmlStreamWriter::declareDefaultNamespace() {
@@ -368,10 +407,10 @@ void XmlStreamWriter::requireOpenTag() const {
     }
 }
 
-void XmlStreamWriter::writeAttributeValue(const std::string& value) {
+void XmlStreamWriter::writeAttributeValue(std::string_view value) {
     append("=\"", 2);
-    appendEscaped(output_, value.data(), value.size(), escapeAttributeByte);
-    append("\"", 1);
+    appendEscaped(output_, value.data(), value.size(), attributeBytes, escapeAttributeByte);
+    append('"');
 }
 
 }  // namespace qern::util::xml

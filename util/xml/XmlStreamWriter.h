@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qern::util::xml {
 
@@ -28,44 +30,44 @@ class XmlStreamWriter {
 public:
     /// Appends to `output`, which must outlive the writer and is never cleared. `encoding`
     /// is only the name written into the XML declaration.
-    XmlStreamWriter(std::string& output, const std::string& encoding, bool indent);
+    XmlStreamWriter(std::string& output, std::string_view encoding, bool indent);
 
     XmlStreamWriter(const XmlStreamWriter&) = delete;
     XmlStreamWriter& operator=(const XmlStreamWriter&) = delete;
 
     /// Declared by the writer itself on the first element tag, when not empty by then.
-    void setDefaultNamespace(const std::string& uri);
+    void setDefaultNamespace(std::string_view uri);
     /// Replaces an earlier prefix of `uri`.
-    void setPrefix(const std::string& prefix, const std::string& uri);
+    void setPrefix(std::string_view prefix, std::string_view uri);
     /// Empty for the default namespace (which wins over a prefix set for the same URI),
     /// else the prefix set for `uri`. Throws "Namensraum nicht gefunden" when there is
     /// none or it is empty.
-    std::string getPrefix(const std::string& uri) const;
+    std::string getPrefix(std::string_view uri) const;
     /// True suppresses the automatic default-namespace declaration, false re-arms it.
     void setDefaultNamespaceDeclared(bool declared);
 
     /// The XML declaration, version "1.0", with the writer's encoding. It does not check
     /// that it comes first.
     void writeStartDocument();
-    void writeStartDocument(const std::string& version);
-    void writeStartDocument(const std::string& encoding, const std::string& version);
+    void writeStartDocument(std::string_view version);
+    void writeStartDocument(std::string_view encoding, std::string_view version);
     /// Ends every open element.
     void writeEndDocument();
 
-    void writeStartElement(const std::string& localName);
+    void writeStartElement(std::string_view localName);
     /// Uses the prefix of `namespaceUri` (none for the default namespace); an unknown URI
     /// throws before anything is written.
-    void writeStartElement(const std::string& namespaceUri, const std::string& localName);
+    void writeStartElement(std::string_view namespaceUri, std::string_view localName);
     /// Writes `prefix` and a colon unchanged, also an empty prefix; `namespaceUri` is unused.
-    void writeStartElement(const std::string& prefix, const std::string& localName,
-                           const std::string& namespaceUri);
+    void writeStartElement(std::string_view prefix, std::string_view localName,
+                           std::string_view namespaceUri);
     /// An empty-element tag ("<name/>"), still open for attributes.
-    void writeEmptyElement(const std::string& localName);
+    void writeEmptyElement(std::string_view localName);
     /// An unknown URI throws after a pending tag has been closed.
-    void writeEmptyElement(const std::string& namespaceUri, const std::string& localName);
+    void writeEmptyElement(std::string_view namespaceUri, std::string_view localName);
     /// An empty `prefix` gives no colon; `namespaceUri` is unused.
-    void writeEmptyElement(const std::string& prefix, const std::string& namespaceUri,
-                           const std::string& localName);
+    void writeEmptyElement(std::string_view prefix, std::string_view namespaceUri,
+                           std::string_view localName);
     /// Throws "Fehler beim schreiben eines Elementendes: Es gibt kein offenes Element."
     /// when no element is open, after a pending tag has been closed.
     void writeEndElement();
@@ -73,55 +75,62 @@ public:
     /// The attribute operations need an open start or empty-element tag and throw "Kann
     /// Attribut nicht schreiben, weil kein aktuelles Element vorhanden ist" otherwise,
     /// before anything is written.
-    void writeAttribute(const std::string& localName, const std::string& value);
-    void writeAttribute(const std::string& namespaceUri, const std::string& localName,
-                        const std::string& value);
+    void writeAttribute(std::string_view localName, std::string_view value);
+    void writeAttribute(std::string_view namespaceUri, std::string_view localName,
+                        std::string_view value);
     /// Writes `prefix` and a colon unchanged, also an empty prefix; `namespaceUri` is unused.
-    void writeAttribute(const std::string& prefix, const std::string& namespaceUri,
-                        const std::string& localName, const std::string& value);
+    void writeAttribute(std::string_view prefix, std::string_view namespaceUri,
+                        std::string_view localName, std::string_view value);
     /// "xmlns:prefix"; the prefix map is not changed.
-    void writeNamespace(const std::string& prefix, const std::string& namespaceUri);
+    void writeNamespace(std::string_view prefix, std::string_view namespaceUri);
     /// "xmlns"; the writer's default namespace and its declared flag are not changed.
-    void writeDefaultNamespace(const std::string& namespaceUri);
+    void writeDefaultNamespace(std::string_view namespaceUri);
 
-    void writeCharacters(const std::string& text);
+    void writeCharacters(std::string_view text);
     /// Exactly `length` bytes from `data`.
     void writeCharacters(const char* data, std::size_t length);
     /// An empty `text` gives the empty-element form.
-    void writeTextElement(const std::string& localName, const std::string& text);
-    void writeTextElement(const std::string& namespaceUri, const std::string& localName,
-                          const std::string& text);
+    void writeTextElement(std::string_view localName, std::string_view text);
+    void writeTextElement(std::string_view namespaceUri, std::string_view localName,
+                          std::string_view text);
     /// An empty `text` writes nothing at all.
-    void writeTextElementIfNotEmpty(const std::string& localName, const std::string& text);
-    void writeTextElementIfNotEmpty(const std::string& namespaceUri, const std::string& localName,
-                                    const std::string& text);
-    void writeComment(const std::string& text);
+    void writeTextElementIfNotEmpty(std::string_view localName, std::string_view text);
+    void writeTextElementIfNotEmpty(std::string_view namespaceUri, std::string_view localName,
+                                    std::string_view text);
+    void writeComment(std::string_view text);
     /// Splits the section at every "]]>" of `text`, so that every byte is written once.
-    void writeCData(const std::string& text);
+    void writeCData(std::string_view text);
     /// "<!DOCTYPE " + text + ">", the text unescaped.
-    void writeDtd(const std::string& text);
-    void writeProcessingInstruction(const std::string& target);
+    void writeDtd(std::string_view text);
+    void writeProcessingInstruction(std::string_view target);
     /// The blank after `target` is written also when `data` is empty.
-    void writeProcessingInstruction(const std::string& target, const std::string& data);
+    void writeProcessingInstruction(std::string_view target, std::string_view data);
     /// Unescaped.
-    void writeRaw(const std::string& text);
+    void writeRaw(std::string_view text);
     void writeRaw(const char* data, std::size_t length);
 
 private:
     enum class PendingTag { None, EmptyTag, StartTag };
 
     void append(const char* data, std::size_t length);
-    void append(const std::string& text);
+    void append(std::string_view text);
+    void append(char c);
     void closePendingTag();
     void breakLine();
     void declareDefaultNamespace();
     void requireOpenTag() const;
-    void writeAttributeValue(const std::string& value);
+    void writeAttributeValue(std::string_view value);
+
+    /// The prefix set for `uri` (empty for the default namespace); throws as `getPrefix`.
+    std::string_view prefixOf(std::string_view uri) const;
 
     std::string encoding_;
     std::string& output_;
-    std::deque<std::string> openElements_;
-    std::map<std::string, std::string> prefixes_;
+    // The names of the open elements one after the other, and where each begins: no
+    // string per element.
+    std::string openNames_;
+    std::vector<std::size_t> openStarts_;
+    std::map<std::string, std::string, std::less<>> prefixes_;
     std::string defaultNamespace_;
     bool defaultNamespaceDeclared_ = false;
     PendingTag pendingTag_ = PendingTag::None;

@@ -2,6 +2,8 @@
 
 #include "util/xml/Transcoding.h"
 
+#include "util/Text.h"
+
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 
@@ -41,7 +43,55 @@ bool encode(XMLTranscoder& transcoder, const char* ascii, std::string& out) {
     }
 }
 
+// The encodings whose bytes below 0x80 are ASCII, known by their usual names; any other
+// name is taken as one whose bytes may mean anything.
+enum class Charset { Other, Ascii, Latin1, Latin9, Utf8 };
+
+Charset charsetOf(const std::string& name) {
+    const std::string lower = toLower(name);
+    if (lower == "iso-8859-15") return Charset::Latin9;
+    if (lower == "iso-8859-1") return Charset::Latin1;
+    if (lower == "us-ascii") return Charset::Ascii;
+    if (lower == "utf-8") return Charset::Utf8;
+    return Charset::Other;
+}
+
+// ISO-8859-1 and ISO-8859-15 differ in these eight bytes and agree in all others.
+bool latinBytesAgree(unsigned byte) {
+    switch (byte) {
+        case 0xA4:
+        case 0xA6:
+        case 0xA8:
+        case 0xB4:
+        case 0xB8:
+        case 0xBC:
+        case 0xBD:
+        case 0xBE:
+            return false;
+        default:
+            return true;
+    }
+}
+
+bool meansTheSame(unsigned byte, Charset source, Charset output) {
+    if (source == Charset::Other || output == Charset::Other) return false;
+    if (byte < 0x80) return true;
+    const auto latin = [](Charset c) { return c == Charset::Latin1 || c == Charset::Latin9; };
+    if (!latin(source) || !latin(output)) return false;
+    return source == output || latinBytesAgree(byte);
+}
+
 }  // namespace
+
+bool XmlValueTranscoder::standsForItself(const char* start, std::uint32_t length) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(start);
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const std::uint8_t kind = bytes_[bytes[i]];
+        if (kind == kPlain) continue;
+        if (kind == kOther || (i >= 2 && bytes[i - 1] == ']' && bytes[i - 2] == ']')) return false;
+    }
+    return true;
+}
 
 std::shared_ptr<const XmlValueTranscoder> XmlValueTranscoder::make(
     const std::string& sourceEncoding, const std::string& outputEncoding, std::string& failedName) {
@@ -70,7 +120,32 @@ std::shared_ptr<const XmlValueTranscoder> XmlValueTranscoder::make(
         }
     }
     made->output_ = output.release();
+
+    const Charset source = charsetOf(sourceEncoding);
+    const Charset target = charsetOf(outputEncoding);
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const bool control = byte < 0x20 && byte != '\t' && byte != '\n';
+        const bool markup = byte == '&' || byte == '<' || byte == '\r';
+        if (control || markup || !meansTheSame(byte, source, target)) continue;
+        made->bytes_[byte] = byte == '>' ? kClose : kPlain;
+    }
     return made;
+}
+
+std::shared_ptr<const XmlValueTranscoder> XmlValueTranscoder::shared(
+    const std::string& sourceEncoding, const std::string& outputEncoding, std::string& failedName) {
+    // Making the two transcoders costs about as much as reading a payload's header. The
+    // pairs in use are few; names that fail are not kept, and past a handful of pairs new
+    // ones are made per read again.
+    static auto* made = new std::vector<std::shared_ptr<const XmlValueTranscoder>>();
+    for (const auto& known : *made) {
+        if (known->sourceEncoding_ == sourceEncoding && known->outputEncoding_ == outputEncoding) {
+            return known;
+        }
+    }
+    auto fresh = make(sourceEncoding, outputEncoding, failedName);
+    if (fresh && made->size() < 16) made->push_back(fresh);
+    return fresh;
 }
 
 XmlValueTranscoder::~XmlValueTranscoder() {

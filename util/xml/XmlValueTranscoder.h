@@ -2,6 +2,8 @@
 
 #include <xercesc/util/TransService.hpp>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,10 @@ public:
     static std::shared_ptr<const XmlValueTranscoder> make(const std::string& sourceEncoding,
                                                           const std::string& outputEncoding,
                                                           std::string& failedName);
+    /// `make`, once per pair of encodings for the process: the reads of a pair share it.
+    static std::shared_ptr<const XmlValueTranscoder> shared(const std::string& sourceEncoding,
+                                                            const std::string& outputEncoding,
+                                                            std::string& failedName);
     ~XmlValueTranscoder();
     XmlValueTranscoder(const XmlValueTranscoder&) = delete;
     XmlValueTranscoder& operator=(const XmlValueTranscoder&) = delete;
@@ -32,8 +38,17 @@ public:
     const std::string& open() const { return open_; }
     const std::string& close() const { return close_; }
 
+    /// Whether the bytes, as a fragment of the document, are their own value: no markup,
+    /// no reference, no carriage return (which the parser would turn into a line feed),
+    /// no "]]>" (which it would refuse), and every byte the same character in the source
+    /// and the output encoding.
+    bool standsForItself(const char* start, std::uint32_t length) const;
+
 private:
     XmlValueTranscoder() = default;
+
+    enum ByteKind : std::uint8_t { kOther, kPlain, kClose };
+    std::array<std::uint8_t, 256> bytes_{};
 
     std::string sourceEncoding_;
     std::vector<XMLCh> sourceEncodingName_;

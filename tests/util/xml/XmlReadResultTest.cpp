@@ -74,6 +74,56 @@ TEST(XmlReadResultTest, AFragmentThatIsNotWellFormedRaisesTheParseError) {
     EXPECT_EQ(resolve("ok"), "ok");
 }
 
+// Plain values are taken as they are, without a parse; that must give exactly what the
+// parse gives, value or failure, in every pair of encodings.
+TEST(XmlReadResultTest, TakesTheBytesAsTheyAreOnlyWhereTheParseGivesThemToo) {
+    const struct {
+        const char* source;
+        const char* output;
+        const char* fragment;
+        bool plain;
+    } cases[] = {
+        {"ISO-8859-15", "ISO-8859-15",
+         "Stra\xDF"
+         "e \xA4 \xBD\x85\t]>]",
+         true},
+        {"ISO-8859-15", "ISO-8859-15", "a]]>b", false},
+        {"ISO-8859-15", "ISO-8859-15", "]]>", false},
+        {"ISO-8859-15", "ISO-8859-15", "a\r\nb", false},
+        {"ISO-8859-15", "ISO-8859-15", "a\x01", false},
+        {"ISO-8859-15", "ISO-8859-15", "a&amp;b", false},
+        {"ISO-8859-15", "ISO-8859-15", "a<b/>", false},
+        {"iso-8859-15", "ISO-8859-15", "\xFC", true},
+        {"ISO-8859-1", "ISO-8859-15", "\xFC\xE4", true},
+        {"ISO-8859-1", "ISO-8859-15", "\xA4", false},
+        {"ISO-8859-1", "ISO-8859-15", "\xBD", false},
+        {"ISO-8859-15", "ISO-8859-1", "\xA4", false},
+        {"US-ASCII", "ISO-8859-15", "x y", true},
+        {"US-ASCII", "ISO-8859-15", "\xFC", false},
+        {"UTF-8", "ISO-8859-15", "x y", true},
+        {"UTF-8", "ISO-8859-15", "\xC3\xBC", false},
+        {"UTF-8", "UTF-8", "\xC3\xBC", false},
+        {"UTF-16LE", "ISO-8859-15", "x", false},
+        {"windows-1252", "ISO-8859-15", "x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " to " + c.output + ": " + c.fragment);
+        std::string failed;
+        const auto transcoder = XmlValueTranscoder::make(c.source, c.output, failed);
+        ASSERT_TRUE(transcoder) << failed;
+        const auto length = static_cast<std::uint32_t>(std::string(c.fragment).size());
+        EXPECT_EQ(transcoder->standsForItself(c.fragment, length), c.plain);
+        const auto outcome = [&](auto resolve) {
+            try {
+                return resolve("/P", c.fragment, length, *transcoder);
+            } catch (const std::runtime_error& e) {
+                return std::string("failed: ") + e.what();
+            }
+        };
+        EXPECT_EQ(outcome(resolveXmlFragment), outcome(parseXmlFragment));
+    }
+}
+
 std::string utf16le(const std::string& ascii) {
     std::string bytes("\xFF\xFE", 2);
     for (char c : ascii) {

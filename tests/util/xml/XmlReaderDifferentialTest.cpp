@@ -2,10 +2,14 @@
 // oracle: the generator knows where each element and attribute value lies in the text,
 // Xerces' DOM of the same document gives each value, and the reader's rules (matching in
 // event order, limits, one group per match of a query with children) are applied to the
-// two. Every case is reproducible from its seed.
+// two. Values come by two roads, the bytes as they are where they stand for themselves and
+// a parse of the fragment everywhere else; every span is also resolved by the parse, in
+// several pairs of encodings, to show that the two roads agree wherever the first is
+// taken. Every case is reproducible from its seed.
 
 #include "util/xml/Transcoding.h"
 #include "util/xml/XPath.h"
+#include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <xercesc/util/XMLString.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -92,8 +97,9 @@ private:
 
     void attributes(Element& element, bool root) {
         static const char* const kNames[] = {"id", "k", "v", "p:id", "p:k"};
-        static const char* const kPieces[] = {"x",      "1", ">",    "&amp;", "&lt;", "&#65;",
-                                              "&#x42;", " ", "\xFC", "Q",     "&gt;"};
+        static const char* const kPieces[] = {"x",     "1",      ">",    "&amp;", "&lt;",
+                                              "&#65;", "&#x42;", " ",    "\xFC",  "Q",
+                                              "&gt;",  "]]>",    "\xA4", "]",     "\xBD"};
         std::vector<std::string> used;
         const int count = below(4);
         if (root) {
@@ -128,8 +134,12 @@ private:
             const char quote = chance(2) ? '"' : '\'';
             text_ += quote;
             Attribute attribute{qName, local, {offset(), 0}};
-            for (int p = below(5); p > 0; --p)
+            for (int p = below(5); p > 0; --p) {
                 text_ += pick(kPieces);
+                // Parsed as content, a value holding "]]>" is refused, not resolved.
+                const std::size_t close = text_.find("]]>", attribute.value.start);
+                if (close != std::string::npos) text_.resize(close);
+            }
             if (chance(3)) text_ += quote == '"' ? '\'' : '"';
             attribute.value.length = offset() - attribute.value.start;
             text_ += quote;
@@ -140,7 +150,8 @@ private:
     void content(Element& element, int depth) {
         static const char* const kNames[] = {"A", "B", "C", "A", "B", "p:C"};
         static const char* const kTexts[] = {"t",    "Text 1", "&amp;",    "&#252;", "&gt;",
-                                             "\n  ", "x y",    "&#x20AC;", "\xE4"};
+                                             "\n  ", "x y",    "&#x20AC;", "\xE4",   "\r\n",
+                                             "\t]>", "\xA4",   "\x85",     "\xBC"};
         static const char* const kOther[] = {"<![CDATA[a<b&c]]>", "<!--kommentar-->",
                                              "<?pi inhalt?>"};
         const int items = depth >= 4 ? below(3) : below(6);
@@ -319,8 +330,57 @@ struct Coverage {
     std::size_t matches = 0;
     std::size_t attributeMatches = 0;
     std::size_t groups = 0;
+    std::size_t plainValues = 0;   // read values that took the bytes as they are
+    std::size_t parsedValues = 0;  // read values that needed the parse
+    std::size_t plainSpans = 0;    // spans taken as they are in another pair of encodings
 };
 Coverage coverage;
+
+std::shared_ptr<const XmlValueTranscoder> transcoder(const char* source, const char* output) {
+    std::string failed;
+    auto made = XmlValueTranscoder::make(source, output, failed);
+    EXPECT_TRUE(made) << failed;
+    return made;
+}
+
+// The pair every read here resolves its values with, and pairs in which the bytes stand
+// for themselves in other ways: only below 0x80, or where ISO-8859-1 and ISO-8859-15 agree.
+const XmlValueTranscoder& readTranscoder() {
+    static const auto made = transcoder("ISO-8859-15", "ISO-8859-15");
+    return *made;
+}
+
+const std::vector<std::shared_ptr<const XmlValueTranscoder>>& otherTranscoders() {
+    static const std::vector<std::shared_ptr<const XmlValueTranscoder>> made = {
+        transcoder("ISO-8859-1", "ISO-8859-15"),
+        transcoder("ISO-8859-15", "ISO-8859-1"),
+        transcoder("UTF-8", "ISO-8859-15"),
+        transcoder("US-ASCII", "ISO-8859-15"),
+        transcoder("UTF-8", "UTF-8"),
+        transcoder("ISO-8859-1", "ISO-8859-1"),
+    };
+    return made;
+}
+
+// A value read by either road is what the parse of its span gives; wherever the bytes of
+// a span are taken as they are, in any pair of encodings, the parse gives them too.
+void expectTheRoadsAgree(const std::string& path, const XmlFragment& span,
+                         const std::string& value) {
+    const bool plain = readTranscoder().standsForItself(span.start, span.length);
+    ++(plain ? coverage.plainValues : coverage.parsedValues);
+    EXPECT_EQ(value, parseXmlFragment(path, span.start, span.length, readTranscoder()));
+    const std::string bytes(span.start, span.length);
+    for (const auto& other : otherTranscoders()) {
+        if (!other->standsForItself(span.start, span.length)) continue;
+        ++coverage.plainSpans;
+        SCOPED_TRACE(other->sourceEncoding() + " to " + other->outputEncoding());
+        try {
+            EXPECT_EQ(parseXmlFragment(path, span.start, span.length, *other), bytes);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "taken as it is, but the parse refuses it: " << e.what();
+        }
+    }
+}
 
 void compare(const XmlReadResult& result, std::int32_t handle, const Expected& expected,
              const std::string& text) {
@@ -339,6 +399,7 @@ void compare(const XmlReadResult& result, std::int32_t handle, const Expected& e
         EXPECT_EQ(fragments[i].start - text.data(), expected.matches[i]->span.start);
         EXPECT_EQ(fragments[i].length, expected.matches[i]->span.length);
         EXPECT_EQ(values[i], expected.matches[i]->value);
+        expectTheRoadsAgree("/P", fragments[i], values[i]);
     }
     if (!expected.matches.empty()) {
         EXPECT_EQ(result.value(handle), expected.matches[0]->value);
@@ -418,8 +479,13 @@ TEST(XmlReaderDifferentialTest, AgreesWithTheDomOnGeneratedDocumentsAndQueries) 
     EXPECT_GT(coverage.matches, 2000u);
     EXPECT_GT(coverage.attributeMatches, 500u);
     EXPECT_GT(coverage.groups, 200u);
+    EXPECT_GT(coverage.plainValues, 1000u);
+    EXPECT_GT(coverage.parsedValues, 1000u);
+    EXPECT_GT(coverage.plainSpans, 3000u);
     std::cout << "compared " << coverage.matches << " matches, " << coverage.attributeMatches
-              << " of attributes, in " << coverage.groups << " groups\n";
+              << " of attributes, in " << coverage.groups << " groups; values "
+              << coverage.plainValues << " as they are, " << coverage.parsedValues
+              << " parsed; spans as they are in other encodings " << coverage.plainSpans << "\n";
 }
 
 }  // namespace

@@ -139,6 +139,43 @@ TEST(XmlReaderTest, GroupsChildMatchesPerMatchOfTheirParent) {
     EXPECT_EQ(result.subResult(handle).value(number), "1");
 }
 
+// Children are matched after their parent's steps, or from the start where the parent's
+// path holds a gap; their first own step may carry a position, be an attribute or a gap.
+TEST(XmlReaderTest, GroupsChildrenOfParentsWithAndWithoutGaps) {
+    const std::string text =
+        "<Q><X><F id='a'><N>1</N><N>2</N></F></X><F id='b'><M><N>3</N></M><N>4</N></F></Q>";
+    const struct {
+        const char* parent;
+        std::vector<std::vector<std::string>> secondN, id, anyN;
+    } cases[] = {
+        {"//F", {{"2"}, {}}, {{"a"}, {"b"}}, {{"1", "2"}, {"3", "4"}}},
+        {"/Q//F", {{"2"}, {}}, {{"a"}, {"b"}}, {{"1", "2"}, {"3", "4"}}},
+        {"/Q/F", {{}}, {{"b"}}, {{"3", "4"}}},
+        {"/Q/F[1]", {{}}, {{"b"}}, {{"3", "4"}}},
+        {"/Q/X[1]/F", {{"2"}}, {{"a"}}, {{"1", "2"}}},
+        {"/Q/X[2]/F", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parent);
+        XmlQuery records(c.parent, -1);
+        const std::int32_t secondN = records.add(XmlQuery("N[2]", -1));
+        const std::int32_t id = records.add(XmlQuery("@id", -1));
+        const std::int32_t anyN = records.add(XmlQuery("//N", -1));
+        XmlQuery root;
+        const std::int32_t handle = root.add(records);
+        const XmlReadResult result = read(text, root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        const std::vector<XmlReadResult> groups = result.subResults(handle);
+        ASSERT_EQ(groups.size(), c.id.size());
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(groups[k].values(secondN), c.secondN[k]);
+            EXPECT_EQ(groups[k].values(id), c.id[k]);
+            EXPECT_EQ(groups[k].values(anyN), c.anyN[k]);
+        }
+    }
+}
+
 TEST(XmlReaderTest, QueryWithoutGroupsGivesNoResults) {
     const std::string text = "<Q><F>1</F></Q>";
     XmlQuery records("/Q/G", -1);

@@ -121,6 +121,28 @@ TEST(XmlStreamWriterTest, LaysOutElementTagsAndInstructionsOnly) {
               "</b></r>");
 }
 
+// Deep documents are indented as deep as they nest, past any indentation kept at hand.
+TEST(XmlStreamWriterTest, IndentsEveryLevelOfADeepDocument) {
+    constexpr int depth = 40;
+    const Events events = [](XmlStreamWriter& w) {
+        for (int level = 0; level < depth; ++level)
+            w.writeStartElement(level % 2 == 0 ? "e" : "p:langer-name");
+        w.writeCharacters("x");
+        w.writeEndDocument();
+    };
+    std::string want;
+    for (int level = 0; level < depth; ++level) {
+        if (level > 0) want += "\r\n" + std::string(static_cast<std::size_t>(level), '\t');
+        want += level % 2 == 0 ? "<e>" : "<p:langer-name>";
+    }
+    want += "x";
+    for (int level = depth - 1; level >= 0; --level) {
+        if (level < depth - 1) want += "\r\n" + std::string(static_cast<std::size_t>(level), '\t');
+        want += level % 2 == 0 ? "</e>" : "</p:langer-name>";
+    }
+    EXPECT_EQ(write(events, true), want);
+}
+
 TEST(XmlStreamWriterTest, FirstOutputNeverStartsWithALineBreak) {
     const struct {
         const char* name;

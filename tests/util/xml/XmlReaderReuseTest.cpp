@@ -1,0 +1,270 @@
+// One-off reads share the SAX2 readers that earlier reads left behind. Whatever a read did
+// and however it ended, the next one must find a reader as good as new; a read started
+// while another runs must not take the running one's.
+
+#include "util/xml/XmlReader.h"
+
+#include <gtest/gtest.h>
+#include <boost/lexical_cast.hpp>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qern::util::xml {
+namespace {
+
+XmlReadResult read(const std::string& text, const XmlQuery& root,
+                   const std::string& expected = std::string()) {
+    return readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "", nullptr,
+                   expected);
+}
+
+std::uint32_t offsetOf(const XmlReadResult& result, std::int32_t handle, const std::string& text) {
+    const char* start = nullptr;
+    std::uint32_t length = 0;
+    if (!result.fragment(handle, start, length)) return 0;
+    return static_cast<std::uint32_t>(start - text.data());
+}
+
+// Reads whose every answer is known: positions, spans, attributes by name (one of them
+// not ASCII), prefixes, the encoding flag, and an entity that the document doesn't declare.
+void expectReadsAsGoodAsNew() {
+    {
+        const std::string text =
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
+            "<A xmlns:p=\"urn:p\"><B>1</B><B k=\"v\" \xFC=\"w\">Gr\xFC\xDF"
+            "e</B></A>";
+        XmlQuery root;
+        const std::int32_t second = root.add(XmlQuery("/A[1]/B[2]", 1));
+        const std::int32_t k = root.add(XmlQuery("/A/B/@k", 1));
+        const std::int32_t umlaut = root.add(XmlQuery("/A/B/@\xFC", 1));
+        const std::int32_t all = root.add(XmlQuery("//B", -1));
+        const XmlReadResult result = read(text, root, "ISO-8859-15");
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_TRUE(result.encodingDeclared());
+        EXPECT_EQ(result.value(second),
+                  "Gr\xFC\xDF"
+                  "e");
+        EXPECT_EQ(offsetOf(result, second, text), text.find("Gr"));
+        EXPECT_EQ(result.value(k), "v");
+        EXPECT_EQ(result.value(umlaut), "w");
+        EXPECT_EQ(result.count(all), 2u);
+        EXPECT_EQ(result.prefixFor("urn:p"), "p");
+    }
+    {
+        XmlQuery root;
+        const std::int32_t a = root.add(XmlQuery("/A", 1));
+        const std::string text = "<A>&e;</A>";
+        const XmlReadResult result = read(text, root);
+        EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+        EXPECT_EQ(result.errorText(),
+                  "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 7. Nachricht: \"entity "
+                  "'e' not found\"");
+        EXPECT_FALSE(result.found(a));
+        EXPECT_FALSE(result.encodingDeclared());
+    }
+    {
+        XmlQuery root;
+        const std::int32_t c = root.add(XmlQuery("/A/C", 1));
+        const std::string text = "<A><C>x</C></A>";
+        const XmlReadResult result = read(text, root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_FALSE(result.encodingDeclared());
+        EXPECT_EQ(result.value(c), "x");
+        EXPECT_EQ(result.prefixFor("urn:p"), "");
+    }
+}
+
+class ThrowingFunction : public ITransformationFunction {
+public:
+    std::string transform(const std::string&) override { throw std::runtime_error("kaputt"); }
+};
+
+// Each first read has its text on the heap only while it runs and its result is checked,
+// so that a reader which kept looking at an earlier text would be caught by the address
+// sanitizer.
+void readOnce(const std::string& content, const XmlQuery& root, const std::string& expected,
+              const std::function<void(const XmlReadResult&)>& check) {
+    const auto text = std::make_unique<std::string>(content);
+    check(read(*text, root, expected));
+}
+
+TEST(XmlReaderReuseTest, NoReadLeavesAnythingBehindForTheNext) {
+    XmlQuery header;
+    header.add(XmlQuery("/A/H", 1));
+    header.add(XmlQuery("/A/H/@id", 1));
+    XmlQuery any;
+    any.add(XmlQuery("//B", -1));
+    any.add(XmlQuery("//@\xFC", -1));
+    const auto failsWith = [](std::int32_t kind) {
+        return [kind](const XmlReadResult& result) { EXPECT_EQ(result.errorKind(), kind); };
+    };
+    const auto gives = [](const char* b, const char* attribute) {
+        return [b, attribute](const XmlReadResult& result) {
+            EXPECT_FALSE(result.hasError()) << result.errorText();
+            EXPECT_EQ(result.value(0), b);
+            EXPECT_EQ(result.value(1), attribute);
+        };
+    };
+
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"stopped early in a long document",
+         [&] {
+             readOnce("<A><H id=\"1\">h</H>" + std::string(100000, ' ') + "<kaputt></A>", header,
+                      "", gives("h", "1"));
+         }},
+        {"declared and used an entity",
+         [&] {
+             readOnce("<!DOCTYPE A [<!ENTITY e \"x\">]><A><B>&e;</B></A>", any, "",
+                      [](const XmlReadResult& result) {
+                          EXPECT_FALSE(result.hasError()) << result.errorText();
+                          EXPECT_EQ(result.count(0), 1u);
+                      });
+         }},
+        {"matched a name that is not ASCII in UTF-8",
+         [&] {
+             readOnce("<?xml version=\"1.0\" encoding=\"UTF-8\"?><A \xC3\xBC=\"1\"><B/></A>", any,
+                      "", gives("", "1"));
+         }},
+        {"counted a byte-order mark",
+         [&] { readOnce("\xEF\xBB\xBF<A><B>1</B></A>", any, "", gives("1", "")); }},
+        {"declared many namespaces",
+         [&] {
+             // Readers keep every namespace name they met; one that kept many is retired.
+             std::string text = "<A";
+             for (int i = 0; i < 5000; ++i)
+                 text += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+             readOnce(text + "><B>1</B></A>", any, "", gives("1", ""));
+         }},
+        {"declared the wrong encoding",
+         [&] {
+             readOnce("<?xml version=\"1.0\" encoding=\"UTF-8\"?><A><B/></A>", any, "ISO-8859-15",
+                      failsWith(XmlReadResult::kWrongEncoding));
+         }},
+        {"expected an unknown encoding",
+         [&] { readOnce("<A><B/></A>", any, "KEINES", failsWith(XmlReadResult::kXmlException)); }},
+        {"broke off in the middle",
+         [&] {
+             readOnce("<A><B>1</B>" + std::string(3000, ' ') + "<kaputt></A>", any, "",
+                      [](const XmlReadResult& result) {
+                          EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+                          EXPECT_EQ(result.value(0), "1");
+                      });
+         }},
+        {"refused an entity",
+         [&] {
+             readOnce("<!DOCTYPE A [<!ENTITY e \"<b/>\">]><A/>", any, "",
+                      failsWith(XmlReadResult::kParseError));
+         }},
+        {"nested too deep",
+         [&] {
+             std::string deep;
+             for (int i = 0; i < 5000; ++i)
+                 deep += "<B>";
+             readOnce(deep, any, "", failsWith(XmlReadResult::kParseError));
+         }},
+        {"met a name outside ISO-8859-15",
+         [&] {
+             EXPECT_THROW(readOnce("<A><\xE4\xB8\x80/><B/></A>", any, "", gives("", "")),
+                          std::runtime_error);
+         }},
+        {"failed on a bad path",
+         [&] {
+             XmlQuery bad;
+             bad.add(XmlQuery("/A[x]", 1));
+             EXPECT_THROW(readOnce("<A/>", bad, "", gives("", "")), boost::bad_lexical_cast);
+         }},
+        {"had a transformation function throw",
+         [&] {
+             ThrowingFunction function;
+             XmlTransformations transformations;
+             transformations.add("/A/B", function);
+             const auto text = std::make_unique<std::string>("<A><B>1</B><B>2</B></A>");
+             std::string output;
+             EXPECT_THROW(readXml(text->data(), static_cast<std::uint32_t>(text->size()), any,
+                                  transformations, output),
+                          std::runtime_error);
+         }},
+    };
+    // Each case after every other, so that whatever one leaves behind meets them all.
+    for (const auto& before : cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(before.name) + ", then " + c.name);
+            before.run();
+            c.run();
+            expectReadsAsGoodAsNew();
+        }
+    }
+}
+
+// Reads another document, resolves values of it and of a result made before the outer read
+// started, and replaces the content with what it found.
+class ReadingFunction : public ITransformationFunction {
+public:
+    explicit ReadingFunction(const XmlReadResult& earlier, std::int32_t handle)
+        : earlier_(earlier), handle_(handle) {}
+
+    std::string transform(const std::string& old) override {
+        const std::string inner = "<X><Y>" + old + "</Y><kaputt></X>";
+        const std::string found = readXmlValue(inner, "/X/Y");
+        // A nested transformation read, one level further down.
+        const std::string rewritten = transformXml("<X><Y>" + old + "</Y></X>", "/X/Y", "neu");
+        XmlQuery root;
+        const std::int32_t y = root.add(XmlQuery("/X/Y", -1));
+        const XmlReadResult broken = read(inner, root);
+        if (broken.errorKind() != XmlReadResult::kParseError || !broken.found(y)) return "?";
+        return found + "|" + rewritten + "|" + earlier_.value(handle_);
+    }
+
+private:
+    XmlReadResult earlier_;
+    std::int32_t handle_;
+};
+
+TEST(XmlReaderReuseTest, AReadStartedInsideAReadGetsAReaderOfItsOwn) {
+    XmlQuery first;
+    const std::int32_t v = first.add(XmlQuery("/V", 1));
+    const std::string earlierText = "<V>fr\xFCher</V>";
+    const XmlReadResult earlier = read(earlierText, first, "ISO-8859-15");
+
+    ReadingFunction function(earlier, v);
+    XmlTransformations transformations;
+    transformations.add("/A/B", function);
+    const std::string text = "<A><B>1</B><C k=\"x\"/><B>2</B></A>";
+    XmlQuery root;
+    const std::int32_t b = root.add(XmlQuery("/A/B", -1));
+    const std::int32_t k = root.add(XmlQuery("/A/C/@k", -1));
+    std::string output;
+    const XmlReadResult result = readXml(text.data(), static_cast<std::uint32_t>(text.size()), root,
+                                         transformations, output);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(output,
+              "<A><B>1|<X><Y>neu</Y></X>|fr\xFCher</B><C "
+              "k=\"x\"/><B>2|<X><Y>neu</Y></X>|fr\xFCher</B></A>");
+    EXPECT_EQ(result.values(b), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(result.value(k), "x");
+    expectReadsAsGoodAsNew();
+}
+
+// A held state keeps its own reader, which no one-off read takes in between.
+TEST(XmlReaderReuseTest, OneOffReadsBetweenTheReadsOfAHeldStateLeaveItAlone) {
+    const std::string text = "<A><B>1</B><B>2</B><B>3</B></A>";
+    XmlReaderStateHolder holder;
+    XmlQuery one;
+    const std::int32_t b = one.add(XmlQuery("//B", 1));
+    const auto size = static_cast<std::uint32_t>(text.size());
+    EXPECT_EQ(readXml(text.data(), size, one, "", &holder).value(b), "1");
+    expectReadsAsGoodAsNew();
+    EXPECT_EQ(readXml(text.data(), size, one, "", &holder).value(b), "2");
+    expectReadsAsGoodAsNew();
+    EXPECT_EQ(readXml(text.data(), size, one, "", &holder).value(b), "3");
+}
+
+}  // namespace
+}  // namespace qern::util::xml
