@@ -17,6 +17,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -58,8 +59,14 @@ public:
         return state;
     }
 
-    void give(std::unique_ptr<XmlReaderState> state) {
-        if (idle_.size() < kKept && state->recycle()) idle_.push_back(std::move(state));
+    // Runs in a destructor, so it must not throw: a state that can't be kept, also for want
+    // of memory, is destroyed instead and the next read makes a new one.
+    void give(std::unique_ptr<XmlReaderState> state) noexcept {
+        if (idle_.size() >= kKept || !state->recycle()) return;
+        try {
+            idle_.push_back(std::move(state));
+        } catch (const std::bad_alloc&) {
+        }
     }
 
 private:
