@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -359,16 +360,17 @@ TEST_F(HostileInputTest, APayloadCutAtEveryByte) {
 // Where the plugin's loadable segments end in its file: a cut before that leaves the
 // loader pages to map that are not there.
 std::size_t loadedExtent(const std::string& image) {
-    Elf64_Ehdr header{};
+    ElfW(Ehdr) header{};
     std::memcpy(&header, image.data(), sizeof header);
-    std::size_t end = 0;
+    std::uint64_t end = 0;
     for (unsigned i = 0; i < header.e_phnum; ++i) {
-        Elf64_Phdr segment{};
+        ElfW(Phdr) segment{};
         std::memcpy(&segment, image.data() + header.e_phoff + i * sizeof segment, sizeof segment);
-        if (segment.p_type == PT_LOAD)
-            end = std::max<std::size_t>(end, segment.p_offset + segment.p_filesz);
+        if (segment.p_type == PT_LOAD) {
+            end = std::max<std::uint64_t>(end, std::uint64_t{segment.p_offset} + segment.p_filesz);
+        }
     }
-    return end;
+    return static_cast<std::size_t>(end);
 }
 
 TEST(PluginFaultTest, ACorruptOrTruncatedPluginFileExitsWithThree) {
