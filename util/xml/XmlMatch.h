@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,8 @@ struct XmlMatchEntry {
 struct XmlMatches {
     XmlMatchGroup entries;
     std::vector<std::shared_ptr<const std::string>> paths;
+    /// Namespace URI to the prefix last declared for it.
+    std::map<std::string, std::string> prefixes;
 };
 
 }  // namespace qern::util::xml

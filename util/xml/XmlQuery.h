@@ -13,11 +13,13 @@ class XmlQuery {
 public:
     /// The root query ("/", no limit), to which callers add their queries.
     XmlQuery();
-    XmlQuery(const std::string& path, std::int32_t maxCount);
+    XmlQuery(std::string path, std::int32_t maxCount);
 
     /// Appends a copy of `child` and returns its handle, the 0-based index among the
     /// children. Add a query's own children before adding it to its parent.
     std::int32_t add(const XmlQuery& child);
+    /// The same, taking over a query made for the call.
+    std::int32_t add(XmlQuery&& child);
 
     const std::string& path() const { return path_; }
     std::int32_t maxCount() const { return maxCount_; }

@@ -81,20 +81,27 @@ struct DocumentPoolReset {
     }
 };
 
+// What a read recorded, with its prefixes, in the one block that its results share.
+std::shared_ptr<const XmlMatches> stored(XmlMatches matches,
+                                         std::map<std::string, std::string> prefixes) {
+    matches.prefixes = std::move(prefixes);
+    return std::make_shared<const XmlMatches>(std::move(matches));
+}
+
 }  // namespace
 
 XmlReadResult::XmlReadResult()
     : storage_(std::make_shared<XmlMatches>()),
       entries_(&storage_->entries),
-      prefixes_(std::make_shared<std::map<std::string, std::string>>()) {}
+      prefixes_(&storage_->prefixes) {}
 
 XmlReadResult::XmlReadResult(XmlMatches matches,
                              std::shared_ptr<const XmlValueTranscoder> transcoder,
                              std::map<std::string, std::string> prefixes, bool encodingDeclared)
-    : storage_(std::make_shared<XmlMatches>(std::move(matches))),
+    : storage_(stored(std::move(matches), std::move(prefixes))),
       entries_(&storage_->entries),
       transcoder_(std::move(transcoder)),
-      prefixes_(std::make_shared<std::map<std::string, std::string>>(std::move(prefixes))),
+      prefixes_(&storage_->prefixes),
       encodingDeclared_(encodingDeclared) {}
 
 XmlReadResult::XmlReadResult(const XmlReadResult& parent, const XmlMatchGroup& group)

@@ -91,7 +91,8 @@ private:
     std::string errorText_;
     std::int32_t errorKind_ = kNoError;
     std::shared_ptr<const XmlValueTranscoder> transcoder_;
-    std::shared_ptr<const std::map<std::string, std::string>> prefixes_;  ///< null in groups
+    /// In the storage of the read; null in groups.
+    const std::map<std::string, std::string>* prefixes_ = nullptr;
     bool encodingDeclared_ = false;
 };
 
