@@ -6,15 +6,11 @@
 #
 # ./test.sh --lint [PATH...] checks the format (clang-format) and runs clang-tidy with the
 # dev build's compile commands instead, on the files below the paths given, or by default
-# on the code that is held to it so far (lint_paths).
+# on the whole tree (lint_paths).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-lint_paths=(
-  iface host plugin
-  util/Text.h util/Text.cpp util/Lexical.h util/Lexical.cpp
-  util/InfoSeparatorWriter.h util/InfoSeparatorWriter.cpp
-)
+lint_paths=(.)
 build_only=(mingw)
 jobs=${QERN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 

@@ -31,7 +31,7 @@ public:
     void elementDecl(const XMLCh* const, const XMLCh* const) override {}
     void attributeDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const,
                        const XMLCh* const, const XMLCh* const) override {}
-    void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override;
+    void internalEntityDecl(const XMLCh* name, const XMLCh* value) override;
     void externalEntityDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {}
 
 private:

@@ -61,7 +61,7 @@ void initialisePlatform() {
             break;
     }
     try {
-        static ThrowingPanicHandler* const panicHandler = new ThrowingPanicHandler();
+        static auto* const panicHandler = new ThrowingPanicHandler();
         XMLPlatformUtils::Initialize("de_DE.ISO-8859-15", nullptr, panicHandler,
                                      XMLPlatformUtils::fgMemoryManager);
     } catch (const xercesc::OutOfMemoryException&) {

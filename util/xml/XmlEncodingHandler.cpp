@@ -1,8 +1,10 @@
 #include "util/xml/XmlEncodingHandler.h"
 
-#include <cctype>
 #include "util/xml/Transcoding.h"
 #include "util/xml/WrongEncodingException.h"
+
+#include <cctype>
+#include <utility>
 
 namespace qern::util::xml {
 
@@ -27,8 +29,8 @@ bool sameEncoding(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-XmlEncodingHandler::XmlEncodingHandler(const std::string& expected)
-    : expected_(expected), declared_(kIso885915) {}
+XmlEncodingHandler::XmlEncodingHandler(std::string expected)
+    : expected_(std::move(expected)), declared_(kIso885915) {}
 
 XmlEncodingHandler::~XmlEncodingHandler() = default;
 

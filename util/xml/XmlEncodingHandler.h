@@ -11,13 +11,13 @@ namespace qern::util::xml {
 class XmlEncodingHandler : public AbstractXmlDocumentHandler {
 public:
     /// `expected` may be empty: then nothing is checked.
-    explicit XmlEncodingHandler(const std::string& expected);
+    explicit XmlEncodingHandler(std::string expected);
     ~XmlEncodingHandler() override;
 
     /// Throws `WrongEncodingException` when the declared encoding differs from the expected
     /// one (compared in lower case, trimmed of blanks, tabs and line breaks).
-    void XMLDecl(const XMLCh* const version, const XMLCh* const encoding,
-                 const XMLCh* const standalone, const XMLCh* const autoEncoding) override;
+    void XMLDecl(const XMLCh* version, const XMLCh* encoding, const XMLCh* standalone,
+                 const XMLCh* autoEncoding) override;
 
     /// The declared encoding as written when an expected encoding was given and the
     /// declaration names one; "ISO-8859-15" otherwise.

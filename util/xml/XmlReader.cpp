@@ -77,7 +77,7 @@ private:
 
 IdleStates& idleStates() {
     // Never destroyed, like the platform the readers need.
-    static IdleStates* states = new IdleStates();
+    static auto* states = new IdleStates();
     return *states;
 }
 
@@ -286,8 +286,7 @@ XmlReadResult parse(const char* text, std::uint32_t length, const XmlQuery& root
     // Xerces runs out of memory with an exception of its own also while the reader and
     // its handlers are set up, before the parse steps.
     try {
-        return parseSetUp(text, length, root, transformations, output, stopPath, holder,
-                          expected);
+        return parseSetUp(text, length, root, transformations, output, stopPath, holder, expected);
     } catch (const xercesc::OutOfMemoryException&) {
         throw BadAllocation();
     }

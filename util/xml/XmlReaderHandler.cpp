@@ -9,6 +9,8 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <algorithm>
+
 namespace qern::util::xml {
 
 namespace {
@@ -196,14 +198,11 @@ bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t len
 }
 
 bool XmlReaderHandler::satisfied(const Node& node) const {
-    for (const Node& child : node.children) {
-        if (!child.pattern->isEmpty() &&
-            (child.entry == nullptr || !limited(child.entry->matches.size(), child.maxCount))) {
-            return false;
-        }
-        if (!satisfied(child)) return false;
-    }
-    return true;
+    return std::all_of(node.children.begin(), node.children.end(), [this](const Node& child) {
+        return (child.pattern->isEmpty() ||
+                (child.entry != nullptr && limited(child.entry->matches.size(), child.maxCount))) &&
+               satisfied(child);
+    });
 }
 
 void XmlReaderHandler::requestStopIfSatisfied() {
@@ -246,7 +245,7 @@ std::uint32_t XmlReaderHandler::unitAt(std::uint32_t offset) const {
                                    : byte(offset) | (byte(offset + 1) << 8);
 }
 
-bool XmlReaderHandler::isSpace(std::uint32_t unit) const {
+bool XmlReaderHandler::isSpace(std::uint32_t unit) {
     return unit == ' ' || unit == '\t' || unit == '\r' || unit == '\n';
 }
 
@@ -348,8 +347,8 @@ bool XmlReaderHandler::attributeNamed(const XMLCh* localName) const {
             ++i;
         if (i == name.size() && localName[i] == 0) return true;
         // Names beyond ASCII are compared as the reader converts them.
-        for (std::size_t k = 0; k < name.size(); ++k) {
-            if (static_cast<unsigned char>(name[k]) > 127) return true;
+        for (const char c : name) {
+            if (static_cast<unsigned char>(c) > 127) return true;
         }
     }
     return false;

@@ -36,12 +36,15 @@ public:
     XmlMatches takeMatches();
     std::map<std::string, std::string> takePrefixes() { return std::move(prefixes_); }
 
-    void setDocumentLocator(const xercesc::Locator* const locator) override;
-    void startElement(const XMLCh* const uri, const XMLCh* const localName,
-                      const XMLCh* const qName, const xercesc::Attributes& attributes) override;
-    void endElement(const XMLCh* const uri, const XMLCh* const localName,
-                    const XMLCh* const qName) override;
-    void startPrefixMapping(const XMLCh* const prefix, const XMLCh* const uri) override;
+    // The document-handler forms of these two events stay the base's empty ones.
+    using AbstractXmlDocumentHandler::endElement;
+    using AbstractXmlDocumentHandler::startElement;
+
+    void setDocumentLocator(const xercesc::Locator* locator) override;
+    void startElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName,
+                      const xercesc::Attributes& attributes) override;
+    void endElement(const XMLCh* uri, const XMLCh* localName, const XMLCh* qName) override;
+    void startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) override;
     void fatalError(const xercesc::SAXParseException& exception) override;
 
 private:
@@ -82,7 +85,7 @@ private:
     void settleOffsetBase();
     std::uint32_t sourceOffset() const;
     std::uint32_t unitAt(std::uint32_t offset) const;
-    bool isSpace(std::uint32_t unit) const;
+    static bool isSpace(std::uint32_t unit);
     std::uint32_t tagStartBefore(std::uint32_t end) const;
     void scanStartTag(std::uint32_t start, std::uint32_t end);
     bool nameEquals(const TagAttribute& attribute, const XMLCh* qName);

@@ -80,7 +80,7 @@ private:
     // this many bytes each besides the name; a reader that has kept a mebibyte's worth
     // is not used again.
     static constexpr std::size_t kNamespaceCost = 256;
-    static constexpr std::size_t kNamespaceLoadLimit = 1024 * 1024;
+    static constexpr std::size_t kNamespaceLoadLimit = std::size_t{1024} * 1024;
     std::size_t namespaceLoad_ = 0;
 
     struct SiblingCounter {

@@ -20,7 +20,7 @@ public:
 /// Gives the same text whatever the old content.
 class StaticTransformationFunction : public ITransformationFunction {
 public:
-    explicit StaticTransformationFunction(const std::string& value) : value_(value) {}
+    explicit StaticTransformationFunction(std::string value) : value_(std::move(value)) {}
     std::string transform(const std::string&) override { return value_; }
 
 private:

@@ -24,7 +24,7 @@ TEST(MemoryInputSourceTest, HandsOutSmallBlocksFirstAndTheWholeTextInOrder) {
     const MemoryInputSource source(text.data(), text.size(), systemId);
     const std::unique_ptr<xercesc::BinInputStream> stream(source.makeStream());
 
-    constexpr XMLSize_t request = 48 * 1024;
+    constexpr XMLSize_t request = XMLSize_t{48} * 1024;
     std::vector<XMLByte> buffer(request);
     std::vector<XMLSize_t> blocks;
     std::string read;

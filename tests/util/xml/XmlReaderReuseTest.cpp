@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qern::util::xml {
@@ -207,8 +208,8 @@ TEST(XmlReaderReuseTest, NoReadLeavesAnythingBehindForTheNext) {
 // started, and replaces the content with what it found.
 class ReadingFunction : public ITransformationFunction {
 public:
-    explicit ReadingFunction(const XmlReadResult& earlier, std::int32_t handle)
-        : earlier_(earlier), handle_(handle) {}
+    explicit ReadingFunction(XmlReadResult earlier, std::int32_t handle)
+        : earlier_(std::move(earlier)), handle_(handle) {}
 
     std::string transform(const std::string& old) override {
         const std::string inner = "<X><Y>" + old + "</Y><kaputt></X>";
