@@ -9,6 +9,13 @@ namespace qern::util::xml {
 
 namespace {
 
+// A pattern step against a concrete step, neither of them a gap.
+bool sameStep(const XPathStep& p, const XPathStep& q) {
+    const bool positionsAgree = p.position == XPathStep::kAnyPosition ||
+                                q.position == XPathStep::kAnyPosition || p.position == q.position;
+    return positionsAgree && p.kind == q.kind && p.name == q.name;
+}
+
 // A position of up to nine digits needs no general conversion; everything else gets it,
 // with its failures.
 std::int32_t parsePosition(const std::string& text, std::size_t begin, std::size_t end) {
@@ -110,11 +117,7 @@ MatchResult XPath::matchFrom(const XPath& concrete, std::size_t i, std::size_t j
             std::vector<signed char> tried((n + 1) * (m + 1), -1);
             return matchGaps(concrete, i, j, tried);
         }
-        if (p.position != XPathStep::kAnyPosition && q.position != XPathStep::kAnyPosition &&
-            p.position != q.position) {
-            return MatchResult::None;
-        }
-        if (p.kind != q.kind || p.name != q.name) return MatchResult::None;
+        if (!sameStep(p, q)) return MatchResult::None;
         ++i;
         ++j;
     }
@@ -136,11 +139,7 @@ MatchResult XPath::matchGaps(const XPath& concrete, std::size_t i, std::size_t j
             }
             return static_cast<MatchResult>(tried[place]);
         }
-        if (p.position != XPathStep::kAnyPosition && q.position != XPathStep::kAnyPosition &&
-            p.position != q.position) {
-            return MatchResult::None;
-        }
-        if (p.kind != q.kind || p.name != q.name) return MatchResult::None;
+        if (!sameStep(p, q)) return MatchResult::None;
         ++i;
         ++j;
     }
