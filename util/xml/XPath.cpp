@@ -104,23 +104,9 @@ bool XPath::matchesExactly(const XPath& concrete) const {
 }
 
 MatchResult XPath::matchFrom(const XPath& concrete, std::size_t i, std::size_t j) const {
-    const std::size_t n = size_;
-    const std::size_t m = concrete.size_;
-    for (;;) {
-        if (i == n) return j == m ? MatchResult::Full : MatchResult::Below;
-        if (j >= m) return MatchResult::None;
-        const XPathStep& p = steps_[i];
-        const XPathStep& q = concrete.steps_[j];
-        if (p.kind == XPathStep::kGap || q.kind == XPathStep::kGap) {
-            // Every gap branches three ways, so that a pattern with many of them would try
-            // exponentially many ways; each place (i, j) is tried once instead.
-            std::vector<signed char> tried((n + 1) * (m + 1), -1);
-            return matchGaps(concrete, i, j, tried);
-        }
-        if (!sameStep(p, q)) return MatchResult::None;
-        ++i;
-        ++j;
-    }
+    // Left empty, and so without an allocation, until the walk meets a gap.
+    std::vector<signed char> tried;
+    return matchGaps(concrete, i, j, tried);
 }
 
 MatchResult XPath::matchGaps(const XPath& concrete, std::size_t i, std::size_t j,
@@ -133,6 +119,9 @@ MatchResult XPath::matchGaps(const XPath& concrete, std::size_t i, std::size_t j
         const XPathStep& p = steps_[i];
         const XPathStep& q = concrete.steps_[j];
         if (p.kind == XPathStep::kGap || q.kind == XPathStep::kGap) {
+            // Every gap branches three ways, so that a pattern with many of them would try
+            // exponentially many ways; each place (i, j) is tried once instead.
+            if (tried.empty()) tried.assign((n + 1) * (m + 1), -1);
             const std::size_t place = i * (m + 1) + j;
             if (tried[place] < 0) {
                 tried[place] = static_cast<signed char>(branchAtGap(concrete, i, j, tried));
