@@ -1,12 +1,31 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with the fuzz preset (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for SECONDS (default 60) on a copy of its
-# seed corpus. A finding stops the script; its input is left in build/fuzz/findings/.
-# FUZZ_TARGETS="A B" picks targets; FUZZ_JOBS=N runs N targets at a time (default 1).
+# UndefinedBehaviorSanitizer) and fuzzes each on a copy of its seed corpus.
+#
+#   ./fuzz.sh [SECONDS]   random fuzzing for SECONDS a target (default 60): for finding faults
+#   ./fuzz.sh --ci        what CI runs: every corpus replayed, then FUZZ_RUNS inputs a target
+#                         (default 20000) from FUZZ_SEED (default 1) on an empty work corpus,
+#                         so the same commit always gives the same answer
+#
+# A finding stops the script; its input is left in build/fuzz/findings/. Every finding
+# becomes a file of the target's seed corpus (fuzz/corpus/<target>/), and a regression test
+# where it shows a fault. FUZZ_TARGETS="A B" picks targets; FUZZ_JOBS=N runs N targets at a
+# time (default 1).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-seconds=${1:-60}
+mode=random
+seconds=60
+case "${1:-}" in
+  --ci) mode=ci ;;
+  -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  '') ;;
+  *[!0-9]*) echo "fuzz.sh: SECONDS must be a number, or --ci (see --help)" >&2; exit 2 ;;
+  *) seconds=$1 ;;
+esac
+runs=${FUZZ_RUNS:-20000}
+seed=${FUZZ_SEED:-1}
+
 ./scripts/setup.sh
 cmake --preset fuzz >/dev/null
 all=$(sed -n 's/^qern_add_fuzzer(\([A-Za-z0-9]*\).*/\1/p' fuzz/CMakeLists.txt)
@@ -22,14 +41,22 @@ mkdir -p "$work" "$findings"
 run() {
   local target=$1
   local corpus="$work/$target"
+  local budget=(-max_total_time="$seconds")
+  if [ $mode = ci ]; then
+    # What earlier runs added to the work copy would change the mutations.
+    rm -rf "$corpus"
+    budget=(-seed="$seed" -runs="$runs")
+  fi
   mkdir -p "$corpus"
-  # New inputs go to the work copy; the committed corpus changes only by hand.
-  if "$bin/$target" "$corpus" fuzz/corpus/"$target" -max_total_time="$seconds" -timeout=10 \
+  # New inputs go to the work copy; the committed corpus changes only by hand. The corpus
+  # is read first, so every seed is replayed before mutation starts.
+  if "$bin/$target" "$corpus" fuzz/corpus/"$target" "${budget[@]}" -timeout=10 \
       -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$findings/$target-" >"$work/$target.log" 2>&1; then
     echo "$target: $(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target.log") executions, no finding"
   else
     echo "$target: FINDING, see $work/$target.log and $findings/" >&2
+    tail -n 30 "$work/$target.log" >&2
     return 1
   fi
 }
