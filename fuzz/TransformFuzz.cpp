@@ -1,7 +1,8 @@
 // transformXml on documents, paths and values from the bytes. Every byte outside the
 // transformed elements stays: a path that matches nothing gives the document unchanged,
-// and for a path without gaps (whose matches never nest) every match of the output holds
-// the new value.
+// a document that reads to its end gives an output that does too, for every path, and
+// for a path without gaps (whose matches never nest) every match of the output holds the
+// new value.
 
 #include "FuzzSupport.h"
 
@@ -95,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const long before = countMatches(document, path);
     if (before == 0) QERN_FUZZ_CHECK(output == document);
+    if (before > 0 && asciiCompatible(document)) QERN_FUZZ_CHECK(countMatches(output, path) >= 0);
     if (before > 0 && !hasStep(path, XPathStep::kGap) && !value.empty() &&
         asciiCompatible(document)) {
         QERN_FUZZ_CHECK(countMatches(output, path) == before);

@@ -34,6 +34,10 @@ const std::string noLand =
     "Konnte kein Bundesland aus der Bundesfinanzamtnummer im NutzdatenHeader bestimmen. "
     "Bundesfinanzamtnummer ung\xFCltig oder unbekannt";
 
+const std::string kEntities =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
+    "<!DOCTYPE Kovaro [<!ENTITY r \"2801\"><!ENTITY k \"F\">]>\n";
+
 // A payload with `header` as the content of the first NutzdatenHeader.
 std::string payloadWith(const std::string& header, const std::string& declaration =
                                                        "<?xml version=\"1.0\" "
@@ -118,6 +122,12 @@ TEST_F(DataProcessingTest, ReadNutzdatenReportsEachOutcome) {
          "EmpfaengerData: Empfaenger = a & b, EmpfaengerId = L"},
         {"no declaration", payloadWith(recipient("L", "09"), ""), 0,
          "EmpfaengerData: Empfaenger = 09, EmpfaengerId = L"},
+        {"comment in the value", payloadWith(recipient("L", "0<!-- x -->9")), 0,
+         "EmpfaengerData: Empfaenger = 09, EmpfaengerId = L"},
+        {"value behind a processing instruction", payloadWith(recipient("F", "<?p x?>2801")), 0,
+         "EmpfaengerData: Empfaenger = 2801, EmpfaengerId = F"},
+        {"entities the payload declares", payloadWith(recipient("&k;", "&r;"), kEntities), 0,
+         "EmpfaengerData: Empfaenger = 2801, EmpfaengerId = F"},
         {"no recipient in the first block", payloadWith(""), 610301001, elementMissing},
         {"no kind", payloadWith("<Empfaenger>2801</Empfaenger>"), 610301001, kindMissing},
         {"wrong encoding",
@@ -263,6 +273,20 @@ TEST_F(DataProcessingTest, PrepareTransferRoutesToTheLand) {
                                            ", EmpfaengerId = " + c.kind);
         EXPECT_TRUE(logger.entries().empty());
     }
+}
+
+TEST_F(DataProcessingTest, ARecipientFromDeclaredEntitiesIsRoutedLikeAnyOther) {
+    RecordingLogger logger;
+    auto dataProcessing = service(&logger);
+    HostTransfer transfer(payloadWith(recipient("&k;", "&r;"), kEntities));
+    ASSERT_EQ(dataProcessing->readNutzdaten(&transfer, ""), 0);
+    AskedResolver resolver({{28, "08"}});
+    std::string out;
+    ASSERT_EQ(dataProcessing->prepareTransfer(&transfer, &resolver, "", out), 0);
+    EXPECT_EQ(resolver.asked, std::vector<int>{28});
+    ASSERT_TRUE(transfer.peekState().empfaenger());
+    EXPECT_EQ(*transfer.peekState().empfaenger(), "08");
+    EXPECT_TRUE(logger.entries().empty());
 }
 
 TEST_F(DataProcessingTest, PrepareTransferFailsWithoutALandOrRecipientData) {

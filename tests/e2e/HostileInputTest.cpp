@@ -283,18 +283,13 @@ TEST_F(HostileInputTest, EncodingsOtherThanTheDeclaredOrExpectedOne) {
     expectUnreadable(send({"send", badUtf8}), "Falsches Encoding der XML-Daten: \"UTF-8\"");
     const ToolRun read = readXml({"read", badUtf8, kRecipientPath});
     expectReadError(read, "2-byte sequence");
-    // A byte that can't begin a sequence: the parser's message itself can't be converted
-    // to ISO-8859-15, and the read ends with that conversion's error.
+    // A byte that can't begin a sequence: the parser's message quotes it, a character that
+    // ISO-8859-15 can't carry, and the read still ends with the parse error.
     const std::string startByte = writeFile("start-byte.xml", payload("28\xFF"
                                                                       "01",
                                                                       declaredUtf8));
     const ToolRun unreadable = readXml({"read", startByte, kRecipientPath});
-    expectEnded(unreadable);
-    EXPECT_EQ(unreadable.status, 1);
-    EXPECT_EQ(
-        unreadable.err.rfind("error: Fehler beim Transkodieren von Unicode zu ISO-8859-15. ", 0),
-        0u)
-        << unreadable.err;
+    expectReadError(unreadable, "6-byte sequence");
 
     const std::string body = payload("2801", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
     std::string utf16;

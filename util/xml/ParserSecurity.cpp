@@ -36,7 +36,13 @@ void EntityDeclarationGuard::internalEntityDecl(const XMLCh* const name, const X
     for (const XMLCh* unit = value; unit != nullptr && *unit != 0; ++unit, ++length) {
         if (*unit == '<' || *unit == '&') markup = true;
     }
-    if (!markup && length <= kEntityValueLimit) return;
+    if (!markup && length <= kEntityValueLimit) {
+        // Parameter entities come with their "%"; they never appear in a value.
+        if (name != nullptr && name[0] != '%') {
+            declarations_.push_back({Text(name), value != nullptr ? Text(value) : Text()});
+        }
+        return;
+    }
     throwParseError("Die Entit\xE4t '" + toNarrowString(name, false) +
                         "' wird abgelehnt: ihr Wert ist l\xE4nger als " +
                         toString(kEntityValueLimit) + " Zeichen oder enth\xE4lt Markup",

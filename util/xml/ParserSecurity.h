@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qern::util::xml {
 
@@ -25,8 +27,20 @@ xercesc::SecurityManager& parserSecurityManager();
 /// offsets into that text instead of into the document.
 class EntityDeclarationGuard : public xercesc::DeclHandler {
 public:
+    using Text = std::basic_string<XMLCh>;
+    /// A general entity that the document declares, with its replacement text.
+    struct Declaration {
+        Text name;
+        Text value;
+    };
+
     /// The parser's locator, for the position in the refusal; null until the parse starts.
     void setLocator(const xercesc::Locator* locator) { locator_ = locator; }
+    /// The general entities that passed, in the order declared; values that refer to them
+    /// are resolved with them.
+    const std::vector<Declaration>& declarations() const { return declarations_; }
+    /// Forgets the declarations, for the next document.
+    void clear() { declarations_.clear(); }
 
     void elementDecl(const XMLCh* const, const XMLCh* const) override {}
     void attributeDecl(const XMLCh* const, const XMLCh* const, const XMLCh* const,
@@ -36,6 +50,7 @@ public:
 
 private:
     const xercesc::Locator* locator_ = nullptr;
+    std::vector<Declaration> declarations_;
 };
 
 /// Throws the parse error that ends a read with `message` (ISO-8859-15) at the locator's

@@ -5,8 +5,10 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PanicHandler.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLExceptMsgs.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -78,33 +80,77 @@ void initialisePlatform() {
     std::atexit(clearSharedName);
 }
 
-std::string lenientNarrow(const XMLCh* text) {
-    std::string out;
-    for (const XMLCh* unit = text; *unit != 0; ++unit) {
-        out.push_back(*unit > 127 ? '?' : static_cast<char>(*unit & 0xFF));
+// ISO-8859-15 is Latin-1 with eight places changed. The conversion is done here, not by
+// the platform's transcoder: some transcoders drop characters they can't map silently
+// (U+FEFF, joiners, variation selectors), so that two different names came out equal.
+int iso885915Byte(std::uint32_t c) {
+    switch (c) {
+        case 0x20AC:
+            return 0xA4;
+        case 0x0160:
+            return 0xA6;
+        case 0x0161:
+            return 0xA8;
+        case 0x017D:
+            return 0xB4;
+        case 0x017E:
+            return 0xB8;
+        case 0x0152:
+            return 0xBC;
+        case 0x0153:
+            return 0xBD;
+        case 0x0178:
+            return 0xBE;
+        case 0xA4:
+        case 0xA6:
+        case 0xA8:
+        case 0xB4:
+        case 0xB8:
+        case 0xBC:
+        case 0xBD:
+        case 0xBE:
+            return -1;
+        default:
+            return c <= 0xFF ? static_cast<int>(c) : -1;
     }
-    return out;
 }
 
-std::string transcodeNarrow(const XMLCh* text, bool strict) {
-    try {
-        // The first call initialises the platform, which makes the memory manager.
-        XMLTranscoder* const transcoder = sharedTranscoder();
-        xercesc::TranscodeToStr converted(text, transcoder, XMLPlatformUtils::fgMemoryManager);
-        return std::string(reinterpret_cast<const char*>(converted.str()));
-    } catch (const xercesc::OutOfMemoryException&) {
-        throw BadAllocation();
-    } catch (const xercesc::XMLException& e) {
-        if (!strict) return lenientNarrow(text);
-        std::string message;
-        try {
-            message = toNarrowString(e.getMessage(), true);
-        } catch (const std::exception&) {
-            message.clear();
-        }
-        throw std::runtime_error(std::string("Fehler beim Transkodieren von Unicode zu ") +
-                                 kIso885915 + ". Nachricht: \"" + message +
-                                 "\" Fehlercode: " + toString(static_cast<int>(e.getCode())));
+// The character at `unit`, joining a surrogate pair; `units` tells how many it took.
+std::uint32_t characterAt(const XMLCh* unit, std::size_t& units) {
+    units = 1;
+    const std::uint32_t first = unit[0];
+    if (first >= 0xD800 && first <= 0xDBFF && unit[1] >= 0xDC00 && unit[1] <= 0xDFFF) {
+        units = 2;
+        return 0x10000 + ((first - 0xD800) << 10) + (unit[1] - 0xDC00);
+    }
+    return first;
+}
+
+[[noreturn]] void throwUnrepresentable(std::uint32_t c) {
+    // The parser library's own text for this failure names a character next to the one at
+    // fault; this one names it.
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    do {
+        hex.insert(hex.begin(), digits[c % 16]);
+        c /= 16;
+    } while (c != 0);
+    throw std::runtime_error(
+        std::string("Fehler beim Transkodieren von Unicode zu ") + kIso885915 +
+        ". Nachricht: \"char 0x" + hex + " is not representable in '" + kIso885915 +
+        "' encoding\" Fehlercode: " +
+        toString(static_cast<int>(xercesc::XMLExcepts::Trans_Unrepresentable)));
+}
+
+void narrow(const XMLCh* text, bool strict, std::string& out) {
+    out.clear();
+    for (const XMLCh* unit = text; *unit != 0;) {
+        std::size_t units = 1;
+        const std::uint32_t c = characterAt(unit, units);
+        const int byte = iso885915Byte(c);
+        if (byte < 0 && strict) throwUnrepresentable(c);
+        out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+        unit += units;
     }
 }
 
@@ -150,8 +196,8 @@ bool assignAsciiString(const XMLCh* text, std::string& out) {
 std::string toNarrowString(const XMLCh* text, bool strict) {
     if (text == nullptr || *text == 0) return std::string();
     std::string out;
-    if (assignAsciiString(text, out)) return out;
-    return transcodeNarrow(text, strict);
+    if (!assignAsciiString(text, out)) narrow(text, strict, out);
+    return out;
 }
 
 void assignNarrowString(const XMLCh* text, std::string& out) {
@@ -159,7 +205,11 @@ void assignNarrowString(const XMLCh* text, std::string& out) {
         out.clear();
         return;
     }
-    if (!assignAsciiString(text, out)) out = transcodeNarrow(text, true);
+    if (!assignAsciiString(text, out)) {
+        std::string converted;
+        narrow(text, true, converted);
+        out.swap(converted);
+    }
 }
 
 WideString toWideString(const char* text, std::size_t length) {

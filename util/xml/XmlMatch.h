@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qern::util::xml {
@@ -62,6 +63,19 @@ struct XmlMatchEntry {
     std::vector<XmlMatchGroup> groups;
 };
 
+/// The general entities a document declares in its internal subset, written in the
+/// document's encoding so that a fragment that refers to them is parsed with them.
+struct XmlDeclaredEntities {
+    std::uint32_t unitWidth = 1;  ///< bytes per code unit of the markup: 1, or 2 for UTF-16
+    bool bigEndian = false;
+    /// "<!DOCTYPE r [" and "]>".
+    std::string open;
+    std::string close;
+    /// The name as the document's bytes write it, to its declaration; the first
+    /// declaration of a name binds.
+    std::unordered_map<std::string, std::string> declarations;
+};
+
 /// Everything a read recorded: the top-level entries and the path texts of its queries,
 /// which the entries share.
 struct XmlMatches {
@@ -69,6 +83,8 @@ struct XmlMatches {
     std::vector<std::shared_ptr<const std::string>> paths;
     /// Namespace URI to the prefix last declared for it.
     std::map<std::string, std::string> prefixes;
+    /// Null when the document declares no entity.
+    std::shared_ptr<const XmlDeclaredEntities> entities;
 };
 
 }  // namespace qern::util::xml

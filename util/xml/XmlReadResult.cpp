@@ -5,6 +5,7 @@
 #include "util/xml/Transcoding.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -16,9 +17,12 @@
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace qern::util::xml {
 
@@ -48,6 +52,9 @@ xercesc::XercesDOMParser& fragmentParser() {
         std::unique_ptr<xercesc::XercesDOMParser> made(
             new xercesc::XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr));
         made->setErrorHandler(&errorHandler);
+        // Entity references are replaced in the text, so that a value that refers to a
+        // declared entity is one run of text.
+        made->setCreateEntityReferenceNodes(false);
         made->setDisableDefaultEntityResolution(true);
         made->setLoadExternalDTD(false);
         made->setSecurityManager(&parserSecurityManager());
@@ -64,8 +71,9 @@ void discardFragmentParser() {
     parser = nullptr;
 }
 
+// A message names what it found, which may be a character the text can't carry.
 std::string quoted(const XMLCh* message) {
-    return "\"" + toNarrowString(message, true) + "\"";
+    return "\"" + toNarrowString(message, false) + "\"";
 }
 
 // Resets the parser's document memory when resolution leaves by any road.
@@ -80,6 +88,64 @@ struct DocumentPoolReset {
         }
     }
 };
+
+// An element's value is its character data up to its first child element; comments and
+// processing instructions are not part of it.
+void characterData(const xercesc::DOMNode* element, std::basic_string<XMLCh>& value) {
+    value.clear();
+    if (element == nullptr) return;
+    for (const xercesc::DOMNode* node = element->getFirstChild(); node != nullptr;
+         node = node->getNextSibling()) {
+        switch (node->getNodeType()) {
+            case xercesc::DOMNode::TEXT_NODE:
+            case xercesc::DOMNode::CDATA_SECTION_NODE:
+                value.append(node->getNodeValue());
+                break;
+            case xercesc::DOMNode::ELEMENT_NODE:
+                return;
+            default:
+                break;
+        }
+    }
+}
+
+std::uint32_t unitOf(const XmlDeclaredEntities& entities, const char* text, std::uint32_t at) {
+    const auto byte = [text](std::uint32_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i]));
+    };
+    if (entities.unitWidth == 1) return byte(at);
+    return entities.bigEndian ? (byte(at) << 8) | byte(at + 1) : byte(at) | (byte(at + 1) << 8);
+}
+
+// Only the declarations that the fragment refers to go before it: a document may declare
+// many entities and have many values.
+void appendDeclarations(const XmlDeclaredEntities& entities, const char* start,
+                        std::uint32_t length, std::string& out) {
+    const std::uint32_t width = entities.unitWidth;
+    std::vector<const std::string*> used;
+    std::string name;
+    for (std::uint32_t at = 0; at + width <= length; at += width) {
+        if (unitOf(entities, start, at) != '&') continue;
+        std::uint32_t end = at + width;
+        while (end + width <= length && unitOf(entities, start, end) != ';' &&
+               unitOf(entities, start, end) != '&' && unitOf(entities, start, end) != '<') {
+            end += width;
+        }
+        if (end + width > length || unitOf(entities, start, end) != ';') continue;
+        name.assign(start + at + width, end - at - width);
+        const auto found = entities.declarations.find(name);
+        if (found != entities.declarations.end() &&
+            std::find(used.begin(), used.end(), &found->second) == used.end()) {
+            used.push_back(&found->second);
+        }
+        at = end;
+    }
+    if (used.empty()) return;
+    out.append(entities.open);
+    for (const std::string* declaration : used)
+        out.append(*declaration);
+    out.append(entities.close);
+}
 
 // What a read recorded, with its prefixes, in the one block that its results share.
 std::shared_ptr<const XmlMatches> stored(XmlMatches matches,
@@ -150,7 +216,7 @@ std::string XmlReadResult::resolve(const XmlMatchEntry& e, const XmlFragment& fr
     if (!transcoder_) throw std::runtime_error(errorText_);
     static const std::string none;
     return resolveXmlFragment(e.path ? *e.path : none, fragment.start, fragment.length,
-                              *transcoder_);
+                              *transcoder_, storage_->entities.get());
 }
 
 std::string XmlReadResult::value(std::int32_t handle) const {
@@ -210,15 +276,17 @@ std::string XmlReadResult::prefixFor(const std::string& uri) const {
 }
 
 std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
-                               const XmlValueTranscoder& transcoder) {
+                               const XmlValueTranscoder& transcoder,
+                               const XmlDeclaredEntities* entities) {
     if (length == 0) return std::string();
     // Most values are plain text; a parse per value would cost microseconds each.
     if (transcoder.standsForItself(start, length)) return std::string(start, length);
-    return parseXmlFragment(path, start, length, transcoder);
+    return parseXmlFragment(path, start, length, transcoder, entities);
 }
 
 std::string parseXmlFragment(const std::string& path, const char* start, std::uint32_t length,
-                             const XmlValueTranscoder& transcoder) {
+                             const XmlValueTranscoder& transcoder,
+                             const XmlDeclaredEntities* entities) {
     if (length == 0) return std::string();
     const auto prefix = [&path] {
         return "Fehler beim Aufl\xF6sen der XML-Daten von \"" + path + "\"";
@@ -229,7 +297,9 @@ std::string parseXmlFragment(const std::string& path, const char* start, std::ui
         parser.setSkipDTDValidation(true);
         // One buffer for all values: the fragment parser is one object for the process too.
         static std::string wrapped;
-        wrapped.assign(transcoder.open()).append(start, length).append(transcoder.close());
+        wrapped.clear();
+        if (entities != nullptr) appendDeclarations(*entities, start, length, wrapped);
+        wrapped.append(transcoder.open()).append(start, length).append(transcoder.close());
         parser.reset();
         xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(wrapped.data()),
                                           wrapped.size(), "doc", false,
@@ -240,13 +310,13 @@ std::string parseXmlFragment(const std::string& path, const char* start, std::ui
         DocumentPoolReset reset{parser};
         parser.parse(source);
         const xercesc::DOMDocument* document = parser.getDocument();
-        const xercesc::DOMNode* element = document ? document->getFirstChild() : nullptr;
-        const xercesc::DOMNode* node = element ? element->getFirstChild() : nullptr;
-        const XMLCh* value = node ? node->getNodeValue() : nullptr;
-        if (value == nullptr) return std::string();
-        xercesc::TranscodeToStr converted(value, transcoder.output(),
+        const xercesc::DOMNode* element = document ? document->getDocumentElement() : nullptr;
+        static std::basic_string<XMLCh> value;
+        characterData(element, value);
+        if (value.empty()) return std::string();
+        xercesc::TranscodeToStr converted(value.c_str(), value.size(), transcoder.output(),
                                           XMLPlatformUtils::fgMemoryManager);
-        return std::string(reinterpret_cast<const char*>(converted.str()));
+        return std::string(reinterpret_cast<const char*>(converted.str()), converted.length());
     } catch (const xercesc::OutOfMemoryException&) {
         discardFragmentParser();
         throw BadAllocation();

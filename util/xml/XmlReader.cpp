@@ -172,6 +172,60 @@ std::shared_ptr<const XmlValueTranscoder> valueTranscoder(const XmlReaderState& 
     return made;
 }
 
+void appendAscii(const char* ascii, EntityDeclarationGuard::Text& out) {
+    for (const char* c = ascii; *c != 0; ++c)
+        out.push_back(static_cast<XMLCh>(*c));
+}
+
+// A value that refers to an entity the document declared is parsed with that declaration:
+// written again here, in the document's encoding, with every character of its value as a
+// reference but plain ASCII, so that it means the same in any encoding.
+std::shared_ptr<const XmlDeclaredEntities> declaredEntities(const XmlReaderState& state,
+                                                            const XmlValueTranscoder* transcoder) {
+    using Text = EntityDeclarationGuard::Text;
+    const std::vector<EntityDeclarationGuard::Declaration>& declarations =
+        state.entityGuard.declarations();
+    if (declarations.empty() || transcoder == nullptr) return nullptr;
+    auto entities = std::make_shared<XmlDeclaredEntities>();
+    entities->unitWidth = state.layout.width;
+    entities->bigEndian = state.layout.bigEndian;
+    Text text;
+    appendAscii("<!DOCTYPE r [", text);
+    if (!transcoder->encodeInSource(text.data(), text.size(), entities->open)) return nullptr;
+    text.clear();
+    appendAscii("]>", text);
+    if (!transcoder->encodeInSource(text.data(), text.size(), entities->close)) return nullptr;
+    for (const EntityDeclarationGuard::Declaration& declaration : declarations) {
+        std::string name;
+        if (!transcoder->encodeInSource(declaration.name.data(), declaration.name.size(), name) ||
+            entities->declarations.count(name) != 0) {
+            continue;
+        }
+        text.clear();
+        appendAscii("<!ENTITY ", text);
+        text.append(declaration.name);
+        appendAscii(" \"", text);
+        const Text& value = declaration.value;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            std::uint32_t c = value[i];
+            if (c >= 0x20 && c < 0x7F && c != '"' && c != '%' && c != '&') {
+                text.push_back(value[i]);
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 &&
+                value[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (value[++i] - 0xDC00);
+            }
+            appendAscii(("&#" + toString(c) + ";").c_str(), text);
+        }
+        appendAscii("\">", text);
+        std::string bytes;
+        if (!transcoder->encodeInSource(text.data(), text.size(), bytes)) continue;
+        entities->declarations.emplace(std::move(name), std::move(bytes));
+    }
+    return entities;
+}
+
 // Undoes the handler set-up on every road out of a read.
 class HandlerInstallation {
 public:
@@ -206,6 +260,7 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
     if (fresh) {
         if (!state.reader) state.reader = createReader(state);
         state.started = true;
+        state.entityGuard.clear();
     }
     if (output != nullptr && output->size() <= length && output->capacity() != length) {
         output->reserve(length);
@@ -237,7 +292,9 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
 
         std::string failure;
         auto transcoder = valueTranscoder(state, expected, failure);
-        XmlReadResult result(handler.takeMatches(), transcoder, handler.takePrefixes(),
+        XmlMatches matches = handler.takeMatches();
+        matches.entities = declaredEntities(state, transcoder.get());
+        XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
                              encoding.encodingDeclared());
         if (!transcoder) result.setError(XmlReadResult::kWrongEncoding, failure);
         return result;
@@ -247,23 +304,26 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
         lease.discard();
         throw BadAllocation();
     } catch (const xercesc::XMLException& e) {
+        // The parser's messages quote what they found, which may be a character that the
+        // text can't carry: they are converted leniently, so that the error result is made.
         state.releaseInput();
         return XmlReadResult::error(
             XmlReadResult::kXmlException,
             "Fehler beim Einlesen der XML-Daten. Code: " + toString(static_cast<int>(e.getCode())) +
-                " Nachricht: \"" + toNarrowString(e.getMessage()) + "\"",
+                " Nachricht: \"" + toNarrowString(e.getMessage(), false) + "\"",
             encoding.encodingDeclared());
     } catch (const xercesc::SAXParseException& e) {
         state.releaseInput();
         const std::string text3 = "Fehler bim Einlesen der XML-Daten in Zeile " +
                                   toString(e.getLineNumber()) + " Spalte " +
                                   toString(e.getColumnNumber()) + ". Nachricht: \"" +
-                                  toNarrowString(e.getMessage()) + "\"";
+                                  toNarrowString(e.getMessage(), false) + "\"";
         XmlMatches matches = handler.takeMatches();
         std::shared_ptr<const XmlValueTranscoder> transcoder;
         if (!matches.entries.empty()) {
             std::string failure;
             transcoder = valueTranscoder(state, expected, failure);
+            matches.entities = declaredEntities(state, transcoder.get());
         }
         XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
                              encoding.encodingDeclared());

@@ -418,15 +418,20 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
         recordAttributes(attributes, tagEnd);
         if (stopRequested_) return;
     }
-    for (const Transformation& transformation : transformations_) {
-        if (!transformation.pattern.matchesExactly(state_.currentPath)) continue;
+    if (transformations_.empty() || replacing_ != 0) return;
+    // Inside an element whose content is replaced nothing is written, so matches there are
+    // passed over; of several entries for one element the first wins.
+    for (std::size_t i = 0; i < transformations_.size(); ++i) {
+        if (!transformations_[i].pattern.matchesExactly(state_.currentPath)) continue;
         if (copiedUpTo_ < tagEnd) output_->append(text_ + copiedUpTo_, tagEnd - copiedUpTo_);
         copiedUpTo_ = tagEnd;
+        replacing_ = state_.currentPath.size();
+        replacement_ = i;
+        break;
     }
 }
 
-void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const,
-                                  const XMLCh* const qName) {
+void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) {
     if (state_.spans.empty()) return;
     const std::uint32_t after = sourceOffset();
     const std::uint32_t end = tagStartBefore(after);
@@ -436,27 +441,60 @@ void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const,
     if (record(root_, start, length)) requestStopIfSatisfied();
     state_.spans.pop_back();
 
-    for (const Transformation& transformation : transformations_) {
-        if (!transformation.pattern.matchesExactly(state_.currentPath)) continue;
-        if (copiedUpTo_ <= end) {
-            const std::string old(text_ + copiedUpTo_, end - copiedUpTo_);
-            output_->append(transformation.function->transform(old));
-            copiedUpTo_ = end;
-            continue;
-        }
-        // An empty-element tag, which the start copied whole: reopen it as a start tag.
-        const std::string content = transformation.function->transform(std::string());
-        if (content.empty()) continue;
-        const std::size_t close = output_->rfind('>');
-        const std::size_t slash =
-            close == std::string::npos ? std::string::npos : output_->rfind('/', close);
-        if (slash != std::string::npos) output_->resize(slash);
-        output_->append(">").append(content).append("</").append(toNarrowString(qName, true));
-        output_->append(">");
-        copiedUpTo_ = after;
+    if (replacing_ != 0 && replacing_ == state_.currentPath.size()) {
+        replacing_ = 0;
+        replaceContent(*transformations_[replacement_].function, end, after);
     }
     state_.currentPath.pop();
     state_.closeElement();
+}
+
+void XmlReaderHandler::replaceContent(ITransformationFunction& function, std::uint32_t end,
+                                      std::uint32_t after) {
+    if (copiedUpTo_ <= end) {
+        const std::string old(text_ + copiedUpTo_, end - copiedUpTo_);
+        output_->append(function.transform(old));
+        copiedUpTo_ = end;
+        return;
+    }
+    // An empty-element tag, which the start copied whole: it is reopened as a start tag
+    // and closed with the name as the tag writes it, in the document's own bytes.
+    const std::string content = function.transform(std::string());
+    if (content.empty()) return;
+    const std::uint32_t width = state_.layout.width;
+    const std::uint32_t tagStart = tagStartBefore(after);
+    std::uint32_t nameEnd = tagStart + width;
+    while (nameEnd + width <= after && !isSpace(unitAt(nameEnd)) && unitAt(nameEnd) != '/' &&
+           unitAt(nameEnd) != '>') {
+        nameEnd += width;
+    }
+    const std::size_t size = output_->size();
+    const auto outputUnit = [&](std::size_t back) {
+        const std::size_t at = size - back * width;
+        return state_.layout.bigEndian ? (*output_)[at + width - 1] : (*output_)[at];
+    };
+    if (size < 2 * width || outputUnit(2) != '/' || outputUnit(1) != '>') return;
+    output_->resize(size - 2 * width);  // the "/>" that ends the tag
+    appendMarkup(">");
+    output_->append(content);
+    appendMarkup("</");
+    output_->append(text_ + tagStart + width, nameEnd - tagStart - width);
+    appendMarkup(">");
+    copiedUpTo_ = after;
+}
+
+void XmlReaderHandler::appendMarkup(const char* ascii) {
+    for (const char* c = ascii; *c != 0; ++c) {
+        if (state_.layout.width == 1) {
+            output_->push_back(*c);
+        } else if (state_.layout.bigEndian) {
+            output_->push_back('\0');
+            output_->push_back(*c);
+        } else {
+            output_->push_back(*c);
+            output_->push_back('\0');
+        }
+    }
 }
 
 void XmlReaderHandler::startPrefixMapping(const XMLCh* const prefix, const XMLCh* const uri) {

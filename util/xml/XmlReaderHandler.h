@@ -91,6 +91,8 @@ private:
     bool nameEquals(const TagAttribute& attribute, const XMLCh* qName);
     void recordAttributes(const xercesc::Attributes& attributes, std::uint32_t tagEnd);
     bool attributeNamed(const XMLCh* localName) const;
+    void replaceContent(ITransformationFunction& function, std::uint32_t end, std::uint32_t after);
+    void appendMarkup(const char* ascii);
 
     const char* text_;
     std::uint32_t length_;
@@ -110,6 +112,10 @@ private:
     std::vector<Transformation> transformations_;
     std::string* output_;
     std::uint32_t copiedUpTo_ = 0;
+    /// The depth of the element whose content a transformation replaces, 0 for none, and
+    /// the entry that replaces it.
+    std::size_t replacing_ = 0;
+    std::size_t replacement_ = 0;
 
     std::string name_;
     std::vector<Node*> chain_;

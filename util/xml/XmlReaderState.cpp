@@ -38,6 +38,7 @@ bool XmlReaderState::recycle() {
     token = xercesc::XMLPScanToken();
     source.reset();
     entityGuard.setLocator(nullptr);
+    entityGuard.clear();
     locator = nullptr;
     currentOffset = 0;
     spans.clear();

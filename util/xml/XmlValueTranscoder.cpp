@@ -118,6 +118,7 @@ std::shared_ptr<const XmlValueTranscoder> XmlValueTranscoder::make(
             failedName = sourceEncoding;
             return nullptr;
         }
+        made->source_ = source.release();
     }
     made->output_ = output.release();
 
@@ -150,6 +151,27 @@ std::shared_ptr<const XmlValueTranscoder> XmlValueTranscoder::shared(
 
 XmlValueTranscoder::~XmlValueTranscoder() {
     delete output_;
+    delete source_;
+}
+
+bool XmlValueTranscoder::encodeInSource(const XMLCh* units, std::size_t count,
+                                        std::string& out) const {
+    XMLTranscoder& transcoder = source_ != nullptr ? *source_ : *output_;
+    XMLByte bytes[512];
+    try {
+        while (count > 0) {
+            XMLSize_t eaten = 0;
+            const XMLSize_t made = transcoder.transcodeTo(units, count, bytes, sizeof bytes, eaten,
+                                                          XMLTranscoder::UnRep_Throw);
+            if (eaten == 0) return false;
+            out.append(reinterpret_cast<const char*>(bytes), made);
+            units += eaten;
+            count -= eaten;
+        }
+        return true;
+    } catch (const xercesc::XMLException&) {
+        return false;
+    }
 }
 
 }  // namespace qern::util::xml

@@ -38,6 +38,10 @@ public:
     const std::string& open() const { return open_; }
     const std::string& close() const { return close_; }
 
+    /// `units` as bytes of the source encoding, appended to `out`; false when a character
+    /// has no bytes there.
+    bool encodeInSource(const XMLCh* units, std::size_t count, std::string& out) const;
+
     /// Whether the bytes, as a fragment of the document, are their own value: no markup,
     /// no reference, no carriage return (which the parser would turn into a line feed),
     /// no "]]>" (which it would refuse), and every byte the same character in the source
@@ -54,6 +58,8 @@ private:
     std::vector<XMLCh> sourceEncodingName_;
     std::string outputEncoding_;
     xercesc::XMLTranscoder* output_ = nullptr;
+    /// Null when the source and output encodings are the same.
+    xercesc::XMLTranscoder* source_ = nullptr;
     std::string open_;
     std::string close_;
 };

@@ -31,8 +31,16 @@ TEST(XmlReadResultTest, ResolvesTheFirstChildNodeOfAFragment) {
         {"<![CDATA[a<b]]>", "a<b"},
         {"a<b/>c", "a"},
         {"<b>x</b>c", ""},
-        {"<!--note-->x", "note"},
-        {"<?target data?>", "data"},
+        // Character data up to the first child element; comments and processing
+        // instructions are not part of it.
+        {"0<!-- x -->9", "09"},
+        {"<!-- x -->2801", "2801"},
+        {"<?p x?>2801", "2801"},
+        {"<![CDATA[28]]>01", "2801"},
+        {"1<D>2</D>", "1"},
+        {"a<!--c--><![CDATA[b]]>&amp;<?p?>c<d/>e", "ab&c"},
+        {"<!--note-->", ""},
+        {"<?target data?>", ""},
         {"Stra\xDF"
          "e",
          "Stra\xDF"
@@ -115,7 +123,7 @@ TEST(XmlReadResultTest, TakesTheBytesAsTheyAreOnlyWhereTheParseGivesThemToo) {
         EXPECT_EQ(transcoder->standsForItself(c.fragment, length), c.plain);
         const auto outcome = [&](auto resolve) {
             try {
-                return resolve("/P", c.fragment, length, *transcoder);
+                return resolve("/P", c.fragment, length, *transcoder, nullptr);
             } catch (const std::runtime_error& e) {
                 return std::string("failed: ") + e.what();
             }

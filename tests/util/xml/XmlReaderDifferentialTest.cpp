@@ -203,11 +203,19 @@ std::string narrow(const XMLCh* text) {
     return toNarrowString(text, true);
 }
 
-// The value the reader's rules give: the first child node's text of an element, the
-// attribute's value.
+// The value the reader's rules give an element: its text and CDATA sections up to its first
+// child element, comments and processing instructions passed over.
 std::string elementValue(const xercesc::DOMElement& element) {
-    const xercesc::DOMNode* first = element.getFirstChild();
-    return first == nullptr ? std::string() : narrow(first->getNodeValue());
+    std::basic_string<XMLCh> value;
+    for (const xercesc::DOMNode* node = element.getFirstChild(); node != nullptr;
+         node = node->getNextSibling()) {
+        const auto type = node->getNodeType();
+        if (type == xercesc::DOMNode::ELEMENT_NODE) break;
+        if (type == xercesc::DOMNode::TEXT_NODE || type == xercesc::DOMNode::CDATA_SECTION_NODE) {
+            value.append(node->getNodeValue());
+        }
+    }
+    return narrow(value.c_str());
 }
 
 void collect(const Element& element, const xercesc::DOMElement& node, XPath& place,

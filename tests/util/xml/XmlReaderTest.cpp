@@ -460,6 +460,104 @@ TEST(XmlReaderTest, ReadsSingleValuesAndFragments) {
     EXPECT_EQ(readXmlValue("<A/>", "/A/D"), "");
 }
 
+TEST(XmlReaderTest, AnElementsValueIsItsCharacterDataUpToItsFirstChildElement) {
+    const struct {
+        const char* content;
+        const char* want;
+    } cases[] = {
+        {"0<!-- x -->9", "09"},
+        {"<!-- x -->2801", "2801"},
+        {"<?p x?>2801", "2801"},
+        {"<![CDATA[28]]>01", "2801"},
+        {"28<![CDATA[<0>]]>&amp;1", "28<0>&1"},
+        {"1<D>2</D>", "1"},
+        {"<D>2</D>1", ""},
+        {"<!-- x --><D>2</D>1", ""},
+        {"<!-- x -->", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        const std::string text =
+            payload(std::string("<Empfaenger id=\"L\">") + c.content + "</Empfaenger>");
+        XmlQuery root;
+        const std::int32_t element = root.add(XmlQuery(kRecipient, 1));
+        const std::int32_t id = root.add(XmlQuery(kRecipient + "/@id", 1));
+        const XmlReadResult result = read(text, root, "ISO-8859-15");
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(result.value(element), c.want);
+        EXPECT_EQ(result.value(id), "L");
+    }
+}
+
+TEST(XmlReaderTest, ValuesReferToTheEntitiesTheDocumentDeclares) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* path;
+        const char* want;
+    } cases[] = {
+        {"element", "<!DOCTYPE A [<!ENTITY r \"2801\">]><A>&r;</A>", "/A", "2801"},
+        {"attribute", "<!DOCTYPE A [<!ENTITY k \"F\">]><A id=\"&k;\"/>", "/A/@id", "F"},
+        {"with text and a predefined entity",
+         "<!DOCTYPE A [<!ENTITY r \"28\">]><A>&r;01 &amp; &r;</A>", "/A", "2801 & 28"},
+        {"character references, quotes and percent signs in the value",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>"
+         "<!DOCTYPE A [<!ENTITY r \"&#xFC;&#x22;&#37;'\xFC\">]><A>&r;</A>",
+         "/A", "\xFC\"%'\xFC"},
+        {"the first declaration binds",
+         "<!DOCTYPE A [<!ENTITY r \"1\"><!ENTITY r \"2\">]><A>&r;</A>", "/A", "1"},
+        {"a parameter entity of the same name stays apart",
+         "<!DOCTYPE A [<!ENTITY % r \"p\"><!ENTITY r \"g\">]><A>&r;</A>", "/A", "g"},
+        {"beside an external subset that is never read",
+         "<!DOCTYPE A SYSTEM \"nowhere.dtd\" [<!ENTITY r \"x\">]><A>&r;</A>", "/A", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readXmlValue(c.text, c.path), c.want);
+    }
+
+    // A UTF-16 document's declarations are written again in its own encoding.
+    const std::string ascii = "<!DOCTYPE A [<!ENTITY r \"\xFC\">]><A>&r;</A>";
+    std::string utf16 = "\xFF\xFE";
+    for (const char ch : ascii) {
+        utf16.push_back(ch);
+        utf16.push_back('\0');
+    }
+    EXPECT_EQ(readXmlValue(utf16, "/A"), "\xFC");
+}
+
+TEST(XmlReaderTest, AParseErrorWhoseMessageHoldsAForeignCharacterIsAnErrorResult) {
+    // The parser's message quotes the attribute's name, which ISO-8859-15 can't carry.
+    const std::string text = "<R><A>1</A><A \xE4\xB8\x80=\"1\" \xE4\xB8\x80=\"2\"/></R>";
+    XmlQuery root;
+    const std::int32_t handle = root.add(XmlQuery("/R/A", -1));
+    const XmlReadResult result = read(text, root);
+    EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+    EXPECT_NE(result.errorText().find("'?'"), std::string::npos) << result.errorText();
+    EXPECT_EQ(result.value(handle), "1");
+}
+
+TEST(XmlReaderTest, NamesThatDifferAreDifferentNames) {
+    // U+FEFF, U+200C, U+200D and U+FE0F have no byte in ISO-8859-15: such a name fails the
+    // read instead of passing for the name without them.
+    for (const char* mark : {"\xEF\xBB\xBF", "\xE2\x80\x8C", "\xE2\x80\x8D", "\xEF\xB8\x8F"}) {
+        SCOPED_TRACE(mark);
+        const std::string text = std::string("<A><B") + mark + ">1</B" + mark + "><B>2</B></A>";
+        XmlQuery root;
+        root.add(XmlQuery("/A/B", 1));
+        try {
+            read(text, root);
+            FAIL() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Fehler beim Transkodieren von Unicode zu "
+                                                  "ISO-8859-15. ",
+                                                  0),
+                      0u)
+                << e.what();
+        }
+    }
+}
+
 TEST(XmlReaderTest, PairsEveryAttributeWithItsOwnNameInTheTag) {
     const struct {
         const char* tag;

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qern::util::xml {
 namespace {
@@ -39,6 +41,60 @@ TEST(XmlTransformationsTest, ReplacesTheContentOfEveryElementAtThePath) {
         SCOPED_TRACE(std::string(c.text) + " " + c.path);
         EXPECT_EQ(transformXml(c.text, c.path, c.value), c.want);
     }
+}
+
+TEST(XmlTransformationsTest, NestedMatchesAndSeveralEntriesGiveWellFormedOutput) {
+    const struct {
+        const char* text;
+        std::vector<std::pair<const char*, const char*>> entries;
+        const char* want;
+    } cases[] = {
+        // The outermost match's content is replaced; the matches inside it are not written.
+        {"<A><B>1<B>2</B>3</B></A>", {{"//B", "x"}}, "<A><B>x</B></A>"},
+        {"<B><B/></B>", {{"//B", "x"}}, "<B>x</B>"},
+        {"<A><B><C><B/></C></B><B/></A>", {{"//B", "x"}}, "<A><B>x</B><B>x</B></A>"},
+        // Of several entries for one element, the first in the caller's order wins.
+        {"<A><B/></A>", {{"/A/B", "x"}, {"//B", "y"}}, "<A><B>x</B></A>"},
+        {"<A><B>old</B></A>", {{"//B", "y"}, {"/A/B", "x"}}, "<A><B>y</B></A>"},
+        {"<A><B>old</B></A>", {{"/A", "a"}, {"/A/B", "b"}}, "<A>a</A>"},
+        // An entry that leaves the element as it is still keeps the others out of it.
+        {"<A><B/></A>", {{"/A/B", ""}, {"//B", "y"}}, "<A><B/></A>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        XmlTransformations transformations;
+        for (const auto& [path, value] : c.entries)
+            transformations.add(path, value);
+        const std::string text = c.text;
+        std::string output;
+        const XmlReadResult result = readXml(text.data(), static_cast<std::uint32_t>(text.size()),
+                                             XmlQuery(), transformations, output);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(output, c.want);
+    }
+}
+
+TEST(XmlTransformationsTest, AReopenedEmptyElementIsClosedWithTheNameItsTagWrites) {
+    // The name in the document's own bytes: UTF-8 here, where "\xC3\xA4" is one letter.
+    EXPECT_EQ(transformXml("<A><B\xC3\xA4/></A>", "/A/B\xE4", "x"),
+              "<A><B\xC3\xA4>x</B\xC3\xA4></A>");
+    EXPECT_EQ(transformXml("<A><p:B xmlns:p=\"urn:p\"\t/></A>", "/A/B", "x"),
+              "<A><p:B xmlns:p=\"urn:p\"\t>x</p:B></A>");
+    // A name that only differs by a character ISO-8859-15 can't carry is no match; the read
+    // fails instead of writing an end tag that closes another name.
+    EXPECT_THROW(transformXml("<A><B\xEF\xBB\xBF/><B/></A>", "/A[1]/B", "x"), std::runtime_error);
+    // UTF-16: the markup around the new content is written in units of two bytes.
+    const auto utf16 = [](const std::string& ascii) {
+        std::string wide = "\xFF\xFE";
+        for (const char ch : ascii) {
+            wide.push_back(ch);
+            wide.push_back('\0');
+        }
+        return wide;
+    };
+    std::string value = "z";
+    value.push_back('\0');
+    EXPECT_EQ(transformXml(utf16("<A><B/></A>"), "/A/B", value), utf16("<A><B>z</B></A>"));
 }
 
 class Upper : public ITransformationFunction {
