@@ -4,8 +4,8 @@
 #
 #   ./fuzz.sh [SECONDS]   random fuzzing for SECONDS a target (default 60): for finding faults
 #   ./fuzz.sh --ci        what CI runs: every corpus replayed, then FUZZ_RUNS inputs a target
-#                         (default 20000) from FUZZ_SEED (default 1) on an empty work corpus,
-#                         so the same commit always gives the same answer
+#                         (default 100000) from FUZZ_SEED (default 1) on an empty work
+#                         corpus, so the same commit always gives the same answer
 #
 # A finding stops the script; its input is left in build/fuzz/findings/. Every finding
 # becomes a file of the target's seed corpus (fuzz/corpus/<target>/), and a regression test
@@ -23,7 +23,7 @@ case "${1:-}" in
   *[!0-9]*) echo "fuzz.sh: SECONDS must be a number, or --ci (see --help)" >&2; exit 2 ;;
   *) seconds=$1 ;;
 esac
-runs=${FUZZ_RUNS:-20000}
+runs=${FUZZ_RUNS:-100000}
 seed=${FUZZ_SEED:-1}
 
 ./scripts/setup.sh
@@ -37,20 +37,28 @@ bin=build/fuzz/fuzz
 work=build/fuzz/work
 findings=build/fuzz/findings
 mkdir -p "$work" "$findings"
+norandom=(setarch "$(uname -m)" -R)
+if [ $mode = ci ] && ! "${norandom[@]}" true 2>/dev/null; then
+  echo "fuzz.sh: setarch -R is not allowed here; the run may differ from one machine to another" >&2
+  norandom=(env)
+fi
 
 run() {
   local target=$1
   local corpus="$work/$target"
-  local budget=(-max_total_time="$seconds")
+  local budget=(-max_total_time="$seconds") launch=()
   if [ $mode = ci ]; then
-    # What earlier runs added to the work copy would change the mutations.
+    # What earlier runs added to the work copy would change the mutations. Comparisons are
+    # not traced and addresses are not randomised: the values compared and the branches
+    # taken would otherwise depend on where the heap lies, and so would the corpus.
     rm -rf "$corpus"
-    budget=(-seed="$seed" -runs="$runs")
+    budget=(-seed="$seed" -runs="$runs" -use_cmp=0)
+    launch=("${norandom[@]}")
   fi
   mkdir -p "$corpus"
   # New inputs go to the work copy; the committed corpus changes only by hand. The corpus
   # is read first, so every seed is replayed before mutation starts.
-  if "$bin/$target" "$corpus" fuzz/corpus/"$target" "${budget[@]}" -timeout=10 \
+  if "${launch[@]}" "$bin/$target" "$corpus" fuzz/corpus/"$target" "${budget[@]}" -timeout=10 \
       -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$findings/$target-" >"$work/$target.log" 2>&1; then
     echo "$target: $(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target.log") executions, no finding"

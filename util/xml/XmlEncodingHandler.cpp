@@ -3,6 +3,8 @@
 #include "util/xml/Transcoding.h"
 #include "util/xml/WrongEncodingException.h"
 
+#include <xercesc/util/XMLString.hpp>
+
 #include <cctype>
 #include <utility>
 
@@ -34,8 +36,11 @@ XmlEncodingHandler::XmlEncodingHandler(std::string expected)
 
 XmlEncodingHandler::~XmlEncodingHandler() = default;
 
-void XmlEncodingHandler::XMLDecl(const XMLCh* const, const XMLCh* const encoding,
+void XmlEncodingHandler::XMLDecl(const XMLCh* const version, const XMLCh* const encoding,
                                  const XMLCh* const, const XMLCh* const autoEncoding) {
+    declarationSeen_ = true;
+    static const XMLCh ten[] = {'1', '.', '0', 0};
+    version10_ = version != nullptr && xercesc::XMLString::equals(version, ten);
     actual_ = toNarrowString(autoEncoding, false);
     if (encoding == nullptr || *encoding == 0) return;
     encodingDeclared_ = true;

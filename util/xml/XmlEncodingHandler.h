@@ -26,12 +26,19 @@ public:
     /// The encoding the parser decodes the document with, as it reported it with the
     /// declaration; empty when the document has no XML declaration.
     const std::string& actualEncoding() const { return actual_; }
+    /// Whether the parser has read an XML declaration, and whether it named version 1.0.
+    /// A parser that has read another version, or a declaration it could not finish,
+    /// keeps that version's rules (line ends) for the next document.
+    bool declarationSeen() const { return declarationSeen_; }
+    bool version10() const { return version10_; }
 
 private:
     std::string expected_;
     std::string declared_;
     std::string actual_;
     bool encodingDeclared_ = false;
+    bool declarationSeen_ = false;
+    bool version10_ = false;
 };
 
 }  // namespace qern::util::xml

@@ -266,6 +266,16 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
         output->reserve(length);
     }
     XmlEncodingHandler encoding(expected);
+    // Xerces keeps the rules of an XML version other than 1.0 (which characters end a line)
+    // for the next document it reads: such a reader is not reused.
+    struct VersionCheck {
+        StateLease& lease;
+        const XmlEncodingHandler& encoding;
+        bool failed = true;
+        ~VersionCheck() {
+            if (encoding.declarationSeen() ? !encoding.version10() : failed) lease.discard();
+        }
+    } versionCheck{lease, encoding};
     HandlerInstallation installation(*state.reader, handler, encoding);
     xercesc::SAX2XMLReader& reader = *state.reader;
     try {
@@ -297,6 +307,7 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
         XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
                              encoding.encodingDeclared());
         if (!transcoder) result.setError(XmlReadResult::kWrongEncoding, failure);
+        versionCheck.failed = false;
         return result;
     } catch (const xercesc::OutOfMemoryException&) {
         // A parser that ran out of memory is not to be trusted with another document.

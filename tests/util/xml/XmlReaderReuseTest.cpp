@@ -30,9 +30,21 @@ std::uint32_t offsetOf(const XmlReadResult& result, std::int32_t handle, const s
     return static_cast<std::uint32_t>(start - text.data());
 }
 
-// Reads whose every answer is known: positions, spans, attributes by name (one of them
-// not ASCII), prefixes, the encoding flag, and an entity that the document doesn't declare.
+// Reads whose every answer is known: the line of an error behind NEL characters, positions,
+// spans, attributes by name (one of them not ASCII), prefixes, the encoding flag, and an
+// entity that the document doesn't declare.
 void expectReadsAsGoodAsNew() {
+    {
+        XmlQuery root;
+        root.add(XmlQuery("/A", 1));
+        const std::string text = "<?xml version=\"1.0\x85\x85\" encoding=\"ISO-8859-15\"?>\n<!x/>";
+        const XmlReadResult result = read(text, root, "ISO-8859-15");
+        EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+        EXPECT_EQ(
+            result.errorText().rfind("Fehler bim Einlesen der XML-Daten in Zeile 2 Spalte 2", 0),
+            0u)
+            << result.errorText();
+    }
     {
         const std::string text =
             "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
@@ -125,8 +137,20 @@ TEST(XmlReaderReuseTest, NoReadLeavesAnythingBehindForTheNext) {
              readOnce("<!DOCTYPE A [<!ENTITY e \"x\">]><A><B>&e;</B></A>", any, "",
                       [](const XmlReadResult& result) {
                           EXPECT_FALSE(result.hasError()) << result.errorText();
-                          EXPECT_EQ(result.count(0), 1u);
+                          EXPECT_EQ(result.value(0), "x");
                       });
+         }},
+        // A parser that has read XML 1.1 takes NEL (0x85 in ISO-8859-15) for a line end
+        // in the next document, whose error then names the wrong line.
+        {"was XML 1.1",
+         [&] {
+             readOnce("<?xml version=\"1.1\" encoding=\"ISO-8859-15\"?><A><B>\x85</B></A>", any, "",
+                      gives("\x85", ""));
+         }},
+        {"was XML 1.1 with a declaration it could not finish",
+         [&] {
+             readOnce("<?xml version=\"1.1\" encoding=\"\"?><A/>", any, "",
+                      failsWith(XmlReadResult::kParseError));
          }},
         {"matched a name that is not ASCII in UTF-8",
          [&] {
