@@ -469,12 +469,13 @@ void XmlReaderHandler::replaceContent(ITransformationFunction& function, std::ui
         nameEnd += width;
     }
     const std::size_t size = output_->size();
+    const std::size_t close = std::size_t{2} * width;  // the "/>" that ends the tag
     const auto outputUnit = [&](std::size_t back) {
         const std::size_t at = size - back * width;
         return state_.layout.bigEndian ? (*output_)[at + width - 1] : (*output_)[at];
     };
-    if (size < 2 * width || outputUnit(2) != '/' || outputUnit(1) != '>') return;
-    output_->resize(size - 2 * width);  // the "/>" that ends the tag
+    if (size < close || outputUnit(2) != '/' || outputUnit(1) != '>') return;
+    output_->resize(size - close);
     appendMarkup(">");
     output_->append(content);
     appendMarkup("</");
