@@ -2,8 +2,6 @@
 
 #include "util/Text.h"
 
-#include <algorithm>
-
 namespace qern::util::xml {
 namespace {
 
@@ -60,13 +58,15 @@ XmlStreamWriterException forbiddenByte(char c) {
 }
 
 // Checks the whole text before anything of it is written, and returns where the first byte
-// to escape is (`length` when there is none).
+// to escape is (`length` when there is none). Most texts hold neither kind of byte and
+// take the first loop alone.
 std::size_t checkBytes(const char* data, std::size_t length, const ByteKinds& kinds) {
-    std::size_t firstEscaped = length;
-    for (std::size_t i = 0; i < length; ++i) {
-        const ByteKind kind = kinds(data[i]);
-        if (kind == ByteKind::Forbidden) throw forbiddenByte(data[i]);
-        if (kind == ByteKind::Escaped && firstEscaped == length) firstEscaped = i;
+    std::size_t i = 0;
+    while (i < length && kinds(data[i]) == ByteKind::Plain)
+        ++i;
+    const std::size_t firstEscaped = i;
+    for (; i < length; ++i) {
+        if (kinds(data[i]) == ByteKind::Forbidden) throw forbiddenByte(data[i]);
     }
     return firstEscaped;
 }
@@ -97,29 +97,52 @@ void appendEscaped(std::string& output, const char* data, std::size_t length,
 }
 
 // Names as a namespace-aware reader takes them, judged on their ASCII bytes: letters,
-// digits and "_-.", not starting with a digit, "-" or ".". Bytes above 127 are the
-// encoding's business, which the writer does not know, and pass.
-constexpr bool isNameStartByte(unsigned char c) {
-    return c >= 0x80 || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+// digits and "_-.", not starting with a digit, "-" or ".", and a colon only between a
+// prefix and a local name. Bytes above 127 are the encoding's business, which the writer
+// does not know, and pass.
+constexpr unsigned char notInName = 1;
+constexpr unsigned char notFirst = 2;
+constexpr unsigned char colon = 4;
+
+struct NameBytes {
+    unsigned char flags[256];
+    unsigned char operator()(char c) const { return flags[static_cast<unsigned char>(c)]; }
+};
+
+constexpr NameBytes nameBytes() {
+    NameBytes bytes{};
+    for (int c = 0; c < 0x80; ++c) {
+        const bool letter = c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool inner = c == '-' || c == '.' || (c >= '0' && c <= '9');
+        bytes.flags[c] = letter ? 0 : inner ? notFirst : notInName;
+    }
+    bytes.flags[static_cast<unsigned char>(':')] = notFirst | colon;
+    return bytes;
 }
 
-constexpr bool isNameByte(unsigned char c) {
-    return isNameStartByte(c) || c == '-' || c == '.' || (c >= '0' && c <= '9');
+constexpr NameBytes nameFlags = nameBytes();
+
+// Every element name passes here: the flags of its bytes are gathered in one pass without
+// a branch, and only a name with a colon is looked at again. With `prefixed` false the
+// name must be a local name.
+bool isName(std::string_view name, bool prefixed) {
+    if (name.empty() || nameFlags(name[0]) != 0) return false;
+    unsigned char flags = 0;
+    for (std::size_t i = 1; i < name.size(); ++i)
+        flags |= nameFlags(name[i]);
+    if ((flags & notInName) != 0) return false;
+    if ((flags & colon) == 0) return true;
+    const std::size_t at = name.find(':');
+    return prefixed && at + 1 < name.size() && nameFlags(name[at + 1]) == 0 &&
+           name.find(':', at + 1) == std::string_view::npos;
 }
 
-// A name without a colon.
 bool isLocalName(std::string_view name) {
-    if (name.empty() || !isNameStartByte(static_cast<unsigned char>(name[0]))) return false;
-    const std::string_view rest = name.substr(1);
-    return std::all_of(rest.begin(), rest.end(),
-                       [](char c) { return isNameByte(static_cast<unsigned char>(c)); });
+    return isName(name, false);
 }
 
-// A local name, or a prefix, a colon and a local name.
 bool isQualifiedName(std::string_view name) {
-    const auto colon = name.find(':');
-    if (colon == std::string_view::npos) return isLocalName(name);
-    return isLocalName(name.substr(0, colon)) && isLocalName(name.substr(colon + 1));
+    return isName(name, true);
 }
 
 XmlStreamWriterException invalidName(std::string_view name) {
@@ -322,11 +345,7 @@ void XmlStreamWriter::writeTextElement(std::string_view localName, std::string_v
     }
     requireName(localName);
     requireDeclarableNamespace();
-    const std::size_t firstEscaped = checkBytes(text, textBytes);
-    startTag({}, localName, PendingTag::StartTag);
-    closePendingTag();
-    appendText(text.data(), text.size(), firstEscaped);
-    writeEndElement();
+    textElement({}, localName, text, checkBytes(text, textBytes));
 }
 
 void XmlStreamWriter::writeTextElement(std::string_view namespaceUri, std::string_view localName,
@@ -342,11 +361,7 @@ void XmlStreamWriter::writeTextElement(std::string_view namespaceUri, std::strin
         requireName(prefix, localName);
     }
     requireDeclarableNamespace();
-    const std::size_t firstEscaped = checkBytes(text, textBytes);
-    startTag(prefix, localName, PendingTag::StartTag);
-    closePendingTag();
-    appendText(text.data(), text.size(), firstEscaped);
-    writeEndElement();
+    textElement(prefix, localName, text, checkBytes(text, textBytes));
 }
 
 void XmlStreamWriter::writeTextElementIfNotEmpty(std::string_view localName,
@@ -462,8 +477,7 @@ void XmlStreamWriter::appendText(const char* data, std::size_t length, std::size
     if (length > 0) hasOutput_ = true;
 }
 
-void XmlStreamWriter::startTag(std::string_view prefix, std::string_view localName,
-                               PendingTag tag) {
+void XmlStreamWriter::beginTag(std::string_view prefix, std::string_view localName) {
     closePendingTag();
     breakLine();
     append('<');
@@ -474,9 +488,14 @@ void XmlStreamWriter::startTag(std::string_view prefix, std::string_view localNa
         append(':');
     }
     append(localName);
-    pendingTag_ = tag;
     tagAttributeNames_.clear();
     tagAttributeStarts_.clear();
+}
+
+void XmlStreamWriter::startTag(std::string_view prefix, std::string_view localName,
+                               PendingTag tag) {
+    beginTag(prefix, localName);
+    pendingTag_ = tag;
     if (tag == PendingTag::StartTag) {
         openStarts_.push_back(openNames_.size());
         if (!prefix.empty()) openNames_.append(prefix).append(1, ':');
@@ -484,6 +503,24 @@ void XmlStreamWriter::startTag(std::string_view prefix, std::string_view localNa
     }
     declareDefaultNamespace();
     endTagOnNewLine_ = tag == PendingTag::EmptyTag;
+}
+
+void XmlStreamWriter::textElement(std::string_view prefix, std::string_view localName,
+                                  std::string_view text, std::size_t firstEscaped) {
+    // What a start tag, the text and an end tag write; the element ends at once, so its
+    // name need not go onto the open elements. Most elements of a document are such.
+    beginTag(prefix, localName);
+    declareDefaultNamespace();
+    append('>');
+    appendText(text.data(), text.size(), firstEscaped);
+    append("</", 2);
+    if (!prefix.empty()) {
+        append(prefix);
+        append(':');
+    }
+    append(localName);
+    append('>');
+    endTagOnNewLine_ = true;
 }
 
 void XmlStreamWriter::closePendingTag() {

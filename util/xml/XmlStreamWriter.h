@@ -143,8 +143,13 @@ private:
     void append(char c);
     /// Text-escaped, from a text that has passed the byte check.
     void appendText(const char* data, std::size_t length, std::size_t firstEscaped);
-    /// Begins a start or empty-element tag whose name has been checked.
+    /// "<" and the name, which has been checked, after the pending tag is closed.
+    void beginTag(std::string_view prefix, std::string_view localName);
+    /// Begins a start or empty-element tag.
     void startTag(std::string_view prefix, std::string_view localName, PendingTag tag);
+    /// A whole element with a text that has passed the byte check.
+    void textElement(std::string_view prefix, std::string_view localName, std::string_view text,
+                     std::size_t firstEscaped);
     void closePendingTag();
     void breakLine();
     void declareDefaultNamespace();
