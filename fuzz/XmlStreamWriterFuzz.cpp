@@ -1,7 +1,8 @@
 // Stream-writer call sequences decoded from the bytes. A small model of the document
-// follows every call: it says which calls must fail, and for every sequence that makes
-// a well-formed document it holds the tree that Xerces must read back from the output,
-// with every name, attribute value, text, comment and instruction that was written.
+// follows every call: it says which calls must fail, and with which message, and that a
+// refused call leaves the output as it was; for every sequence that makes a well-formed
+// document it holds the tree that Xerces must read back from the output, with every name,
+// attribute value, text, comment and instruction that was written.
 
 #include "FuzzSupport.h"
 
@@ -17,8 +18,10 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,21 +34,99 @@ using qern::fuzz::FuzzInput;
 using qern::util::xml::XmlStreamWriter;
 using qern::util::xml::XmlStreamWriterException;
 
+// Choice bytes below 128 (below 240 for the bytes of texts) pick what the writer must
+// take; the others pick what it must refuse, or, for attribute names, "xmlns".
 const char* const names[] = {"a", "b", "Ab", "x-y", "_z", "n.1", "\xE4\xF6", "p:q"};
+const char* const oddNames[] = {"", "1a", "a b", ":a", "a:", "a:b:c", "a\x01", "-x", "xmlns"};
 const char* const prefixes[] = {"p", "q", "r"};
+const char* const oddPrefixes[] = {"", "1p", "p:q"};
 const char* const uris[] = {"urn:a", "urn:b", "", "urn:c&\"<"};
+const char* const oddTargets[] = {"", "t:p", "1t"};
 // Texts are drawn from the bytes that need escaping and some that don't.
 const char alphabet[] = {'a', 'Z', '0',  ' ',  '&',  '<',    '>',    '"',    '\'', ']',
                          '-', '?', '\t', '\n', '\r', '\xE4', '\xA4', '\xFC', '=',  '/'};
+const char controls[] = {'\0', '\x01', '\x0B', '\x1F'};
+
+template <std::size_t N, std::size_t M>
+std::string pick(std::uint8_t b, const char* const (&usual)[N], const char* const (&odd)[M]) {
+    return b < 0x80 ? usual[b % N] : odd[b % M];
+}
 
 std::string textFrom(FuzzInput& input, bool plain = false) {
     std::string text;
     const std::size_t length = input.byte() % 12;
     for (std::size_t i = 0; i < length; ++i) {
         const std::uint8_t b = input.byte();
-        text += plain ? "ab c"[b % 4] : alphabet[b % sizeof alphabet];
+        if (b >= 0xF0) {
+            text += controls[b % sizeof controls];
+        } else {
+            text += plain ? "ab c"[b % 4] : alphabet[b % sizeof alphabet];
+        }
     }
     return text;
+}
+
+// The writer's refusals, as the model predicts them: the message, or nothing for a call
+// that must go through.
+using Refusal = std::string;
+
+Refusal forbiddenIn(const std::string& text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') {
+            static const char digits[] = "0123456789ABCDEF";
+            return std::string("Zeichen 0x") + digits[b >> 4] + digits[b & 15] +
+                   " ist in XML nicht erlaubt";
+        }
+    }
+    return {};
+}
+
+bool localNameOk(const std::string& name) {
+    if (name.empty()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        const bool letter = b >= 0x80 || b == '_' || std::isalpha(b) != 0;
+        const bool other = b == '-' || b == '.' || std::isdigit(b) != 0;
+        if (!letter && (i == 0 || !other)) return false;
+    }
+    return true;
+}
+
+bool qualifiedNameOk(const std::string& name) {
+    const auto colon = name.find(':');
+    if (colon == std::string::npos) return localNameOk(name);
+    return localNameOk(name.substr(0, colon)) && localNameOk(name.substr(colon + 1));
+}
+
+Refusal badName(const std::string& written) {
+    return "Ung\xFCltiger XML-Name: \"" + written + "\"";
+}
+
+// A name written alone, or with an empty `prefix` left out.
+Refusal nameRefusal(const std::string& prefix, const std::string& name) {
+    if (prefix.empty()) return qualifiedNameOk(name) ? Refusal() : badName(name);
+    return localNameOk(prefix) && localNameOk(name) ? Refusal() : badName(prefix + ":" + name);
+}
+
+// The forms that write the colon whatever the prefix is.
+Refusal prefixedRefusal(const std::string& prefix, const std::string& name) {
+    return localNameOk(prefix) && localNameOk(name) ? Refusal() : badName(prefix + ":" + name);
+}
+
+Refusal commentRefusal(const std::string& text) {
+    if (Refusal bytes = forbiddenIn(text); !bytes.empty()) return bytes;
+    if (text.find("--") != std::string::npos || (!text.empty() && text.back() == '-')) {
+        return "Ein Kommentar darf weder \"--\" enthalten noch auf \"-\" enden";
+    }
+    return {};
+}
+
+Refusal firstOf(std::initializer_list<Refusal> checks) {
+    for (const Refusal& check : checks) {
+        if (!check.empty()) return check;
+    }
+    return {};
 }
 
 // Line ends as a parser reports them.
@@ -170,8 +251,22 @@ public:
         return false;
     }
     bool attributeFails() const { return pending_ == nullptr; }
+    // For a tag that is open: what its name refuses, then its value, then a repetition.
+    Refusal attributeRefusal(const Refusal& name, const std::string& written,
+                             const std::string& value) const {
+        return firstOf({name, forbiddenIn(value),
+                        pending_->attributes.count(written) != 0
+                            ? "Das Attribut \"" + written + "\" steht schon in diesem Element"
+                            : Refusal()});
+    }
+    // What a new tag refuses once its name has passed: a default namespace that it would
+    // declare and cannot.
+    Refusal declarationRefusal() const {
+        return namespaceDeclared_ ? Refusal() : forbiddenIn(defaultNamespace_);
+    }
     void attribute(const std::string& name, const std::string& value) {
-        if (!pending_->attributes.emplace(name, normalizeAttribute(value)).second) valid_ = false;
+        // The writer refuses a repeated name, so none may arrive here.
+        QERN_FUZZ_CHECK(pending_->attributes.emplace(name, normalizeAttribute(value)).second);
     }
     void characters(const std::string& text) {
         close();
@@ -182,10 +277,6 @@ public:
     }
     void comment(const std::string& text) {
         close();
-        // "--" is not allowed inside a comment, nor a "-" before its end.
-        if (text.find("--") != std::string::npos || (!text.empty() && text.back() == '-')) {
-            valid_ = false;
-        }
         open_.back()->add(Node::Comment, "", normalizeLineEnds(text));
         hasOutput_ = true;
     }
@@ -300,22 +391,29 @@ bool parse(const std::string& output, Node& tree) {
     return true;
 }
 
+// Runs `call` and tells whether the writer refused it, which it must do exactly when
+// `expected` names a refusal, with that message and with the output left as it was.
 template <typename Call>
-bool refused(Call call, const char* message) {
+bool refused(Call call, const Refusal& expected, const std::string& output) {
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the call appends
+    const std::string before = output;
     try {
         call();
     } catch (const XmlStreamWriterException& e) {
-        QERN_FUZZ_CHECK(std::string(e.what()) == message);
+        QERN_FUZZ_CHECK(!expected.empty());
+        QERN_FUZZ_CHECK(std::string(e.what()) == expected);
+        QERN_FUZZ_CHECK(output == before);
         return true;
     }
+    QERN_FUZZ_CHECK(expected.empty());
     return false;
 }
 
-constexpr char noElement[] =
+const Refusal noElement =
     "Kann Attribut nicht schreiben, weil kein aktuelles Element vorhanden ist";
-constexpr char noOpenElement[] =
+const Refusal noOpenElement =
     "Fehler beim schreiben eines Elementendes: Es gibt kein offenes Element.";
-constexpr char noNamespace[] = "Namensraum nicht gefunden";
+const Refusal noNamespace = "Namensraum nicht gefunden";
 
 }  // namespace
 
@@ -338,67 +436,93 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         prefix = it->second;
         return true;
     };
+    const auto uriFrom = [](std::uint8_t b) {
+        return b < 0x80 ? std::string(uris[b % 4]) : std::string("urn:\x01");
+    };
+    const auto attributeRefusal = [&](const Refusal& name, const std::string& written,
+                                      const std::string& value) {
+        return model.attributeFails() ? noElement : model.attributeRefusal(name, written, value);
+    };
+    // A text element: the empty-element form for an empty text, else checked whole first.
+    const auto textElementRefusal = [&](const std::string& name, const std::string& text) {
+        return firstOf({nameRefusal("", name), model.declarationRefusal(),
+                        text.empty() ? Refusal() : forbiddenIn(text)});
+    };
 
     while (!input.empty()) {
         const std::uint8_t op = input.byte();
-        const std::string name = names[input.byte() % 8];
-        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the writer appends
-        const std::string before = output;
+        const std::string name = pick(input.byte(), names, oddNames);
         switch (op % 20) {
             case 0:
-            case 1:
-                writer.writeStartElement(name);
-                model.startElement(name, false);
-                break;
-            case 2: {
-                const std::string prefix = prefixes[input.byte() % 3];
-                writer.writeStartElement(prefix, name, "urn:unused");
-                model.startElement(prefix + ":" + name, false);
+            case 1: {
+                const Refusal why = firstOf({nameRefusal("", name), model.declarationRefusal()});
+                if (!refused([&] { writer.writeStartElement(name); }, why, output)) {
+                    model.startElement(name, false);
+                }
                 break;
             }
-            case 3:
-                writer.writeEmptyElement(name);
-                model.startElement(name, true);
+            case 2: {
+                const std::string prefix = pick(input.byte(), prefixes, oddPrefixes);
+                const Refusal why =
+                    firstOf({prefixedRefusal(prefix, name), model.declarationRefusal()});
+                if (!refused([&] { writer.writeStartElement(prefix, name, "urn:unused"); }, why,
+                             output)) {
+                    model.startElement(prefix + ":" + name, false);
+                }
                 break;
+            }
+            case 3: {
+                const Refusal why = firstOf({nameRefusal("", name), model.declarationRefusal()});
+                if (!refused([&] { writer.writeEmptyElement(name); }, why, output)) {
+                    model.startElement(name, true);
+                }
+                break;
+            }
             case 4:
             case 5: {
+                // A pending tag is closed before the refusal, so the output may grow.
                 const bool fails = model.endElementFails();
-                QERN_FUZZ_CHECK(refused([&] { writer.writeEndElement(); }, noOpenElement) == fails);
+                try {
+                    writer.writeEndElement();
+                    QERN_FUZZ_CHECK(!fails);
+                } catch (const XmlStreamWriterException& e) {
+                    QERN_FUZZ_CHECK(fails && e.what() == noOpenElement);
+                }
                 break;
             }
             case 6:
             case 7: {
                 const std::string value = textFrom(input);
-                const bool fails = model.attributeFails();
-                QERN_FUZZ_CHECK(refused([&] { writer.writeAttribute(name, value); }, noElement) ==
-                                fails);
-                if (fails) {
-                    QERN_FUZZ_CHECK(output == before);
-                } else {
+                if (!refused([&] { writer.writeAttribute(name, value); },
+                             attributeRefusal(nameRefusal("", name), name, value), output)) {
                     model.attribute(name, value);
                 }
                 break;
             }
             case 8: {
                 const std::string text = textFrom(input);
-                writer.writeCharacters(text);
-                model.characters(text);
+                if (!refused([&] { writer.writeCharacters(text); }, forbiddenIn(text), output)) {
+                    model.characters(text);
+                }
                 break;
             }
             case 9: {
                 const std::string text = textFrom(input);
-                writer.writeTextElement(name, text);
-                model.startElement(name, text.empty());
-                if (!text.empty()) {
-                    model.characters(text);
-                    model.endElementFails();
+                if (!refused([&] { writer.writeTextElement(name, text); },
+                             textElementRefusal(name, text), output)) {
+                    model.startElement(name, text.empty());
+                    if (!text.empty()) {
+                        model.characters(text);
+                        model.endElementFails();
+                    }
                 }
                 break;
             }
             case 10: {
                 const std::string text = textFrom(input);
-                writer.writeTextElementIfNotEmpty(name, text);
-                if (!text.empty()) {
+                const Refusal why = text.empty() ? Refusal() : textElementRefusal(name, text);
+                if (!refused([&] { writer.writeTextElementIfNotEmpty(name, text); }, why, output) &&
+                    !text.empty()) {
                     model.startElement(name, false);
                     model.characters(text);
                     model.endElementFails();
@@ -407,23 +531,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 11: {
                 const std::string text = textFrom(input);
-                writer.writeComment(text);
-                model.comment(text);
+                if (!refused([&] { writer.writeComment(text); }, commentRefusal(text), output)) {
+                    model.comment(text);
+                }
                 break;
             }
             case 12: {
                 const std::string text = textFrom(input);
-                writer.writeCData(text);
-                // A CDATA section is written even for an empty text.
-                model.characters(text);
-                if (text.empty() && model.depth() == 0) model.invalidate();
+                if (!refused([&] { writer.writeCData(text); }, forbiddenIn(text), output)) {
+                    // A CDATA section is written even for an empty text.
+                    model.characters(text);
+                    if (text.empty() && model.depth() == 0) model.invalidate();
+                }
                 break;
             }
             case 13: {
-                const std::string target = std::string("t") + prefixes[input.byte() % 3];
+                const std::uint8_t b = input.byte();
+                const std::string target =
+                    b < 0x80 ? std::string("t") + prefixes[b % 3] : oddTargets[b % 3];
                 const std::string text = textFrom(input);
-                writer.writeProcessingInstruction(target, text);
-                model.instruction(target, text);
+                const Refusal why =
+                    firstOf({localNameOk(target) ? Refusal() : badName(target), forbiddenIn(text)});
+                if (!refused([&] { writer.writeProcessingInstruction(target, text); }, why,
+                             output)) {
+                    model.instruction(target, text);
+                }
                 break;
             }
             case 14:
@@ -436,7 +568,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 model.endDocument();
                 break;
             case 16: {
-                const std::string uri = uris[input.byte() % 4];
+                const std::string uri = uriFrom(input.byte());
                 writer.setDefaultNamespace(uri);
                 model.setDefaultNamespace(uri);
                 if ((input.byte() & 1) != 0) {
@@ -446,41 +578,50 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 17: {
-                const std::string uri = uris[input.byte() % 4];
-                const std::string prefix = prefixes[input.byte() % 3];
-                if ((input.byte() & 1) != 0) {
+                const std::string uri = uriFrom(input.byte());
+                const std::string prefix = pick(input.byte(), prefixes, oddPrefixes);
+                const std::uint8_t form = input.byte();
+                if ((form & 1) != 0) {
                     writer.setPrefix(prefix, uri);
                     prefixOf[uri] = prefix;
-                    break;
+                } else if ((form & 2) != 0) {
+                    // The caller's own default-namespace declaration.
+                    if (!refused([&] { writer.writeDefaultNamespace(uri); },
+                                 attributeRefusal({}, "xmlns", uri), output)) {
+                        model.attribute("xmlns", uri);
+                    }
+                } else {
+                    const Refusal why =
+                        attributeRefusal(prefixedRefusal("xmlns", prefix), "xmlns:" + prefix, uri);
+                    if (!refused([&] { writer.writeNamespace(prefix, uri); }, why, output)) {
+                        model.attribute("xmlns:" + prefix, uri);
+                    }
                 }
-                const bool fails = model.attributeFails();
-                QERN_FUZZ_CHECK(refused([&] { writer.writeNamespace(prefix, uri); }, noElement) ==
-                                fails);
-                if (!fails) model.attribute("xmlns:" + prefix, uri);
                 break;
             }
             case 18: {
-                const std::string uri = uris[input.byte() % 4];
+                const std::string uri = uriFrom(input.byte());
                 std::string prefix;
                 const bool known = prefixFor(uri, prefix);
-                QERN_FUZZ_CHECK(
-                    // NOLINTNEXTLINE(readability-suspicious-call-argument): namespace, then name
-                    refused([&] { writer.writeStartElement(uri, name); }, noNamespace) == !known);
-                if (!known) {
-                    // Refused before anything is written.
-                    QERN_FUZZ_CHECK(output == before);
-                } else {
+                const Refusal why =
+                    known ? firstOf({nameRefusal(prefix, name), model.declarationRefusal()})
+                          : noNamespace;
+                // NOLINTNEXTLINE(readability-suspicious-call-argument): namespace, then name
+                if (!refused([&] { writer.writeStartElement(uri, name); }, why, output)) {
                     model.startElement(prefix.empty() ? name : prefix + ":" + name, false);
                 }
                 break;
             }
             case 19: {
                 const std::string text = textFrom(input, true);
-                writer.writeRaw(text);
-                model.characters(text);
-                if (input.byte() % 4 == 0) {
-                    writer.writeDtd(name);
+                if (!refused([&] { writer.writeRaw(text); }, forbiddenIn(text), output)) {
+                    model.characters(text);
+                }
+                if (input.byte() % 4 == 0 &&
+                    !refused([&] { writer.writeDtd(name); }, forbiddenIn(name), output)) {
                     model.dtd();
+                    // The DOCTYPE text is the caller's: only its bytes are checked.
+                    if (!qualifiedNameOk(name)) model.invalidate();
                 }
                 break;
             }

@@ -44,7 +44,7 @@ void QernDate::add(std::int32_t year, std::int32_t month, std::int32_t day, std:
                    std::int32_t minute, std::int32_t second, std::int32_t millisecond) {
     SimpleTime time = *this;
     const std::int32_t carry = time.add(hour, minute, second, millisecond);
-    setDayNumber(dayNumber() + dayNumberOf(year, month, std::int64_t{day} + carry));
+    setDayNumber(dayNumber() + operandDays(year, month, std::int64_t{day} + carry));
     *static_cast<SimpleTime*>(this) = time;
 }
 
@@ -52,7 +52,7 @@ void QernDate::subtract(std::int32_t year, std::int32_t month, std::int32_t day,
                         std::int32_t minute, std::int32_t second, std::int32_t millisecond) {
     SimpleTime time = *this;
     const std::int32_t borrow = time.subtract(hour, minute, second, millisecond);
-    setDayNumber(dayNumber() - dayNumberOf(year, month, std::int64_t{day} - borrow));
+    setDayNumber(dayNumber() - operandDays(year, month, std::int64_t{day} - borrow));
     *static_cast<SimpleTime*>(this) = time;
 }
 

@@ -39,7 +39,8 @@ public:
     std::int64_t totalMillis() const;
 
     /// Adds the time part, then the date part (year, month, day + the days carried) as
-    /// `SimpleDate::add` does. Nothing changes when the date part is rejected.
+    /// `SimpleDate::add` does: `add(1, 1, 0, 1, 0, 0, 0)` adds one hour. Nothing changes
+    /// when the date part is rejected.
     void add(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
              std::int32_t minute, std::int32_t second, std::int32_t millisecond);
     /// Subtracts the time part, then the date part with the days borrowed.

@@ -8,6 +8,8 @@
 
 #include <boost/random/uniform_int_distribution.hpp>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -18,90 +20,135 @@ constexpr std::size_t alphabetSize = 34;
 constexpr std::int32_t lastSymbol = 33;
 static_assert(RandomGenerator::alphabet.size() == alphabetSize);
 
+// Rounds of drawing and erasing before an identifier is built directly instead. The
+// forbidden sets in use end in a few rounds; a set that leaves only rare identifiers
+// could take millions.
+constexpr std::size_t plainRounds = 1000;
+
 void putLittleEndian(std::uint64_t value, std::size_t width, std::uint8_t* bytes) {
     for (std::size_t i = 0; i < width; ++i) {
         bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     }
 }
 
-// Whether some identifier of `length` characters contains none of `forbidden`. The forbidden
-// strings go into an Aho-Corasick automaton over the alphabet; the paths from the start
-// through states that complete no forbidden string are exactly the allowed identifiers.
-// Since every prefix of an allowed identifier is allowed, one of `length` characters exists
-// exactly when such a path can loop or its longest is long enough.
-bool identifierPossible(std::size_t length, const std::set<std::string>& forbidden,
-                        std::string_view alphabet) {
-    std::vector<std::array<int, alphabetSize>> next(1);
-    next[0].fill(-1);
-    std::vector<bool> completes(1, false);
-    for (const std::string& word : forbidden) {
-        if (word.empty() || word.find_first_not_of(alphabet) != std::string::npos) continue;
-        int node = 0;
-        for (const char c : word) {
-            const auto symbol = alphabet.find(c);
-            if (next[node][symbol] < 0) {
-                next[node][symbol] = static_cast<int>(next.size());
-                next.emplace_back().fill(-1);
-                completes.push_back(false);
+// The forbidden strings as an Aho-Corasick automaton over the alphabet. The paths from the
+// start through states that complete no forbidden string are exactly the allowed
+// identifiers, so the automaton both decides whether an identifier of a length exists and
+// can build one character by character without ever running into a dead end.
+class ForbiddenAutomaton {
+public:
+    explicit ForbiddenAutomaton(const std::set<std::string>& forbidden) {
+        next_.emplace_back().fill(-1);
+        completes_.push_back(false);
+        for (const std::string& word : forbidden) {
+            if (word.empty() ||
+                word.find_first_not_of(RandomGenerator::alphabet) != std::string::npos) {
+                continue;
             }
-            node = next[node][symbol];
+            int node = 0;
+            for (const char c : word) {
+                const auto symbol = RandomGenerator::alphabet.find(c);
+                if (next_[node][symbol] < 0) {
+                    next_[node][symbol] = static_cast<int>(next_.size());
+                    next_.emplace_back().fill(-1);
+                    completes_.push_back(false);
+                }
+                node = next_[node][symbol];
+            }
+            completes_[node] = true;
         }
-        completes[node] = true;
+        linkFallbacks();
+        measureReach();
     }
 
-    std::vector<int> fallback(next.size(), 0);
-    std::vector<int> queue;
-    for (auto& target : next[0]) {
-        if (target < 0) {
-            target = 0;
-        } else {
-            queue.push_back(target);
+    /// Whether some identifier of `length` characters contains no forbidden string.
+    bool allows(std::size_t length) const { return reach_[0] >= length; }
+
+    /// An allowed identifier of `length` characters, which `allows` must have promised:
+    /// each character is drawn with `draw(count)` among those after which the rest can still
+    /// be completed.
+    template <typename Draw>
+    std::string build(std::size_t length, Draw draw) const {
+        std::string id;
+        id.reserve(length);
+        int node = 0;
+        std::array<std::size_t, alphabetSize> candidates{};
+        while (id.size() < length) {
+            const std::size_t rest = length - id.size() - 1;
+            std::size_t count = 0;
+            for (std::size_t symbol = 0; symbol < alphabetSize; ++symbol) {
+                const int target = next_[node][symbol];
+                if (!completes_[target] && reach_[target] >= rest) candidates[count++] = symbol;
+            }
+            const std::size_t symbol = candidates[draw(count)];
+            id.push_back(RandomGenerator::alphabet[symbol]);
+            node = next_[node][symbol];
         }
+        return id;
     }
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const int node = queue[head];
-        if (completes[fallback[node]]) completes[node] = true;
-        for (std::size_t symbol = 0; symbol < alphabetSize; ++symbol) {
-            int& target = next[node][symbol];
+
+private:
+    void linkFallbacks() {
+        std::vector<int> fallback(next_.size(), 0);
+        std::vector<int> queue;
+        for (auto& target : next_[0]) {
             if (target < 0) {
-                target = next[fallback[node]][symbol];
+                target = 0;
             } else {
-                fallback[target] = next[fallback[node]][symbol];
                 queue.push_back(target);
             }
         }
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            const int node = queue[head];
+            if (completes_[fallback[node]]) completes_[node] = true;
+            for (std::size_t symbol = 0; symbol < alphabetSize; ++symbol) {
+                int& target = next_[node][symbol];
+                if (target < 0) {
+                    target = next_[fallback[node]][symbol];
+                } else {
+                    fallback[target] = next_[fallback[node]][symbol];
+                    queue.push_back(target);
+                }
+            }
+        }
     }
 
-    // Longest path from the start over allowed states, iteratively: 0 unvisited, 1 on the
-    // path, 2 done.
-    std::vector<int> mark(next.size(), 0);
-    std::vector<std::size_t> longest(next.size(), 0);
-    std::vector<std::pair<int, std::size_t>> stack{{0, 0}};
-    mark[0] = 1;
-    while (!stack.empty()) {
-        auto& [node, symbol] = stack.back();
-        if (symbol == alphabetSize) {
-            mark[node] = 2;
-            const std::size_t done = longest[node];
-            stack.pop_back();
-            if (!stack.empty()) {
-                std::size_t& parent = longest[stack.back().first];
-                if (done + 1 > parent) parent = done + 1;
+    // The most characters that can follow each allowed state. States are settled from the
+    // dead ends backwards, each once all its successors are; those never settled reach a
+    // cycle, and any number of characters can follow them.
+    void measureReach() {
+        const std::size_t states = next_.size();
+        reach_.assign(states, 0);
+        std::vector<std::size_t> unsettled(states, 0);
+        std::vector<std::vector<int>> predecessors(states);
+        std::vector<int> settled;
+        for (std::size_t node = 0; node < states; ++node) {
+            if (completes_[node]) continue;
+            for (const int target : next_[node]) {
+                if (completes_[target]) continue;
+                ++unsettled[node];
+                predecessors[target].push_back(static_cast<int>(node));
             }
-            continue;
+            if (unsettled[node] == 0) settled.push_back(static_cast<int>(node));
         }
-        const int target = next[node][symbol++];
-        if (completes[target]) continue;
-        if (mark[target] == 1) return true;
-        if (mark[target] == 2) {
-            if (longest[target] + 1 > longest[node]) longest[node] = longest[target] + 1;
-            continue;
+        for (std::size_t head = 0; head < settled.size(); ++head) {
+            const int node = settled[head];
+            for (const int predecessor : predecessors[node]) {
+                reach_[predecessor] = std::max(reach_[predecessor], reach_[node] + 1);
+                if (--unsettled[predecessor] == 0) settled.push_back(predecessor);
+            }
         }
-        mark[target] = 1;
-        stack.emplace_back(target, 0);
+        for (std::size_t node = 0; node < states; ++node) {
+            if (!completes_[node] && unsettled[node] > 0) {
+                reach_[node] = std::numeric_limits<std::size_t>::max();
+            }
+        }
     }
-    return longest[0] >= length;
-}
+
+    std::vector<std::array<int, alphabetSize>> next_;
+    std::vector<bool> completes_;
+    std::vector<std::size_t> reach_;
+};
 
 }  // namespace
 
@@ -127,19 +174,24 @@ std::string RandomGenerator::randomId(std::size_t length, const std::set<std::st
     if (length == 0) {
         throw std::invalid_argument("Zufallskennung der Laenge 0 angefordert");
     }
-    if (!identifierPossible(length, forbidden, alphabet)) {
+    const ForbiddenAutomaton automaton(forbidden);
+    if (!automaton.allows(length)) {
         throw std::invalid_argument("Zufallskennung der Laenge " + toString(length) +
                                     " angefordert, die die verbotenen Zeichenfolgen ausschliessen");
     }
     std::string id;
-    for (;;) {
+    for (std::size_t round = 0; round < plainRounds;) {
         id.push_back(alphabet[static_cast<std::size_t>(uniform(0, lastSymbol))]);
         if (id.size() != length) continue;
+        ++round;
         for (const std::string& word : forbidden) {
             id = eraseAll(id, word);
         }
         if (id.size() == length) return id;
     }
+    return automaton.build(length, [this](std::size_t count) {
+        return static_cast<std::size_t>(uniform(0, static_cast<std::int32_t>(count) - 1));
+    });
 }
 
 std::int32_t RandomGenerator::nextInt(std::int32_t min, std::int32_t max) {

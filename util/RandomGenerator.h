@@ -29,8 +29,14 @@ public:
 
     /// `length` characters of `alphabet`. `std::invalid_argument` for length 0.
     std::string randomId(std::size_t length);
-    /// `length` characters of `alphabet` in which none of `forbidden` occurs. Throws
-    /// `std::invalid_argument` for length 0 and for a set that leaves no such identifier.
+    /// `length` characters of `alphabet` in which none of `forbidden` occurs. Characters are
+    /// drawn and the forbidden strings erased, in set order and also where an erasure joins
+    /// a new one, until the identifier is whole again. Should that take more than 1000
+    /// rounds, as only a set that leaves few identifiers makes it, the identifier is built
+    /// directly instead, each character drawn among those after which it can still be
+    /// completed. So every request that some identifier can meet ends, in time bounded by
+    /// the length and the size of the set. Throws `std::invalid_argument` for length 0 and,
+    /// exactly, for a set that leaves no such identifier.
     std::string randomId(std::size_t length, const std::set<std::string>& forbidden);
 
     /// Uniform in [min, max); `std::range_error` unless min < max.

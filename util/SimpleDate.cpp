@@ -66,7 +66,11 @@ void SimpleDate::setToday() {
 }
 
 std::int64_t SimpleDate::dayNumber() const {
-    return dayNumberOf(year_, month_, day_);
+    const std::int64_t number = operandDays(year_, month_, day_);
+    if (number < 1) {
+        throw std::out_of_range("Datum vor dem 01.01.0001 (" + describe(year_, month_, day_) + ")");
+    }
+    return number;
 }
 
 std::int64_t SimpleDate::toMillis() const {
@@ -101,11 +105,11 @@ void SimpleDate::subtractDays(std::int32_t days) {
 }
 
 void SimpleDate::add(std::int32_t year, std::int32_t month, std::int32_t day) {
-    setDayNumber(dayNumber() + dayNumberOf(year, month, day));
+    setDayNumber(dayNumber() + operandDays(year, month, day));
 }
 
 void SimpleDate::subtract(std::int32_t year, std::int32_t month, std::int32_t day) {
-    setDayNumber(dayNumber() - dayNumberOf(year, month, day));
+    setDayNumber(dayNumber() - operandDays(year, month, day));
 }
 
 SimpleDate& SimpleDate::operator+=(std::int32_t days) {
@@ -156,15 +160,11 @@ std::string SimpleDate::toString() const {
     return paddedNumber(day_, 2) + "." + paddedNumber(month_, 2) + "." + paddedNumber(year_, 4);
 }
 
-std::int64_t SimpleDate::dayNumberOf(std::int32_t year, std::int32_t month, std::int64_t day) {
+std::int64_t SimpleDate::operandDays(std::int32_t year, std::int32_t month, std::int64_t day) {
     requireMonth(year, month, day);
     const std::int64_t before = std::int64_t{year} - 1;
-    const std::int64_t number = day + daysBeforeMonth(month, year) + 365 * before + before / 4 -
-                                before / 100 + before / 400;
-    if (number < 1) {
-        throw std::out_of_range("Datum vor dem 01.01.0001 (" + describe(year, month, day) + ")");
-    }
-    return number;
+    return day + daysBeforeMonth(month, year) + 365 * before + before / 4 - before / 100 +
+           before / 400;
 }
 
 void SimpleDate::setDayNumber(std::int64_t dayNumber) {

@@ -8,7 +8,8 @@ namespace qern::util {
 /// A calendar date (year, month, day) of the proleptic Gregorian calendar. The fields are
 /// taken as given and the day counts on literally (31.02.2015 is 03.03.2015), but a date has
 /// a day number only with a month 1..12 and from 0001-01-01 on; every operation that needs
-/// one throws `std::out_of_range` for any other date.
+/// one throws `std::out_of_range` for any other date. An operand of `add` and `subtract` is
+/// only counted, so it may come before that day; what must be a date is the result.
 class SimpleDate {
 public:
     static constexpr std::int64_t millisPerDay = 86400000;
@@ -44,7 +45,9 @@ public:
     void addDays(std::int32_t days);
     void subtractDays(std::int32_t days);
     /// Moves the date by the day number of the date (year, month, day), as odd as that is:
-    /// (1, 1, 5) adds five days.
+    /// (1, 1, 5) adds five days, (1, 1, 0) none and (0, 12, 31) none either. Only a month
+    /// outside 1..12 and a result before 0001-01-01 or after the year 2147483647 throw
+    /// `std::out_of_range`, and the date is then unchanged.
     void add(std::int32_t year, std::int32_t month, std::int32_t day);
     void subtract(std::int32_t year, std::int32_t month, std::int32_t day);
 
@@ -65,8 +68,10 @@ public:
     std::string toString() const;
 
 protected:
-    /// The day number of (year, month, day), for operands whose day is a sum.
-    static std::int64_t dayNumberOf(std::int32_t year, std::int32_t month, std::int64_t day);
+    /// The days that the operand (year, month, day) counts, by the day-number formula but
+    /// also below 1, for operands whose day is a sum; `std::out_of_range` for a month
+    /// outside 1..12.
+    static std::int64_t operandDays(std::int32_t year, std::int32_t month, std::int64_t day);
     void setDayNumber(std::int64_t dayNumber);
 
 private:

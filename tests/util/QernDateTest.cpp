@@ -186,6 +186,53 @@ TEST(QernDateTest, AddsTimeFirstAndCarriesIntoTheDate) {
     EXPECT_EQ(base.totalMillis(), 735910 * std::int64_t{86400000} + 50709007);
 }
 
+// The date part (1, 1, 0) counts no days, so these move the time alone, with the days
+// carried or borrowed.
+TEST(QernDateTest, MovesByLessThanADay) {
+    const struct {
+        const char* name;
+        void (*operation)(QernDate&);
+        const char* want;
+    } cases[] = {
+        {"add an hour", [](QernDate& d) { d.add(1, 1, 0, 1, 0, 0, 0); }, "15:05:09 08.11.2015"},
+        {"add nothing", [](QernDate& d) { d.add(1, 1, 0, 0, 0, 0, 0); }, "14:05:09 08.11.2015"},
+        {"add past midnight", [](QernDate& d) { d.add(1, 1, 0, 10, 0, 0, 0); },
+         "00:05:09 09.11.2015"},
+        {"subtract an hour", [](QernDate& d) { d.subtract(1, 1, 0, 1, 0, 0, 0); },
+         "13:05:09 08.11.2015"},
+        {"subtract past midnight", [](QernDate& d) { d.subtract(1, 1, 0, 15, 0, 0, 0); },
+         "23:05:09 07.11.2015"},
+        {"subtract a day less an hour", [](QernDate& d) { d.subtract(1, 1, 0, 23, 0, 0, 0); },
+         "15:05:09 07.11.2015"},
+        {"carry into a day before the first one",
+         [](QernDate& d) { d.add(0, 12, 30, 23, 0, 0, 0); }, "13:05:09 08.11.2015"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QernDate date = at("08.11.2015 14:05:09");
+        c.operation(date);
+        EXPECT_EQ(date.toString(), c.want);
+    }
+
+    QernDate first = at("01.01.0001 00:30:00", 5);
+    first.subtract(1, 1, 0, 0, 30, 0, 5);
+    EXPECT_EQ(first.format("%T.%X %F"), "00:00:00.000 01.01.0001");
+    // What would end before the first day is refused, and the value stays as it was.
+    first = at("01.01.0001 00:30:00", 5);
+    try {
+        first.subtract(1, 1, 0, 1, 0, 0, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Tagesnummer vor dem 01.01.0001: 0");
+    }
+    EXPECT_EQ(first.format("%T.%X %F"), "00:30:00.005 01.01.0001");
+    QernDate last = at("31.12.2147483647 23:00:00");
+    EXPECT_THROW(last.add(1, 1, 0, 1, 0, 0, 0), std::out_of_range);
+    EXPECT_EQ(last.toString(), "23:00:00 31.12.2147483647");
+    last.add(1, 1, 0, 0, 59, 59, 999);
+    EXPECT_EQ(last.format("%T.%X %F"), "23:59:59.999 31.12.2147483647");
+}
+
 TEST(QernDateTest, ComparesTotalMilliseconds) {
     EXPECT_EQ(at("08.11.2015 25:10:00"), at("08.11.2015 00:10:00"));
     EXPECT_LT(at("08.11.2015 23:59:59", 999), at("09.11.2015 00:00:00"));

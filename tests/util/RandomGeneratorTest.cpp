@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qern::util {
 namespace {
@@ -18,6 +21,13 @@ Words singlesExcept(const std::string& kept) {
         if (kept.find(c) == std::string::npos) words.insert(std::string(1, c));
     }
     return words;
+}
+
+std::string repeated(const std::string& part, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i)
+        text += part;
+    return text;
 }
 
 void expectInvalid(RandomGenerator& generator, std::size_t length, const Words& forbidden,
@@ -81,6 +91,115 @@ TEST(RandomGeneratorTest, ForbiddenStringsNeverStayAlsoAcrossAJoin) {
     }
     // Strings that cannot occur do no harm.
     EXPECT_EQ(generator.randomId(4, {"", "0", "a", "O1"}).size(), 4u);
+}
+
+TEST(RandomGeneratorTest, ForbiddenStringsAreErasedAsTheDrawsFall) {
+    // The oracle draws with the standard library's engine, erases each forbidden string in
+    // set order until none is left, and refills: the identifiers of an ordinary set are
+    // exactly those of these draws.
+    const Words forbidden{"AB", "C", "ZZ"};
+    RandomGenerator generator(20151108);
+    std::mt19937 oracle(20151108);
+    for (int i = 0; i < 200; ++i) {
+        std::string want;
+        for (;;) {
+            const auto index = oracle() / 126322567u;
+            if (index > 33) continue;
+            want.push_back(RandomGenerator::alphabet[index]);
+            if (want.size() < 6) continue;
+            for (const std::string& word : forbidden) {
+                for (auto at = want.find(word); at != std::string::npos; at = want.find(word))
+                    want.erase(at, word.size());
+            }
+            if (want.size() == 6) break;
+        }
+        ASSERT_EQ(generator.randomId(6, forbidden), want) << i;
+    }
+}
+
+// Sets that leave only a few identifiers: drawing and erasing alone would take minutes or
+// longer for each of these, and the identifiers are built once the draws do not come.
+TEST(RandomGeneratorTest, RareIdentifiersAreFoundInBoundedTime) {
+    Words pairs;
+    for (const char a : RandomGenerator::alphabet) {
+        for (const char b : RandomGenerator::alphabet) {
+            if (std::string{a, b} != "12" && std::string{a, b} != "21") pairs.insert({a, b});
+        }
+    }
+    Words alternating = singlesExcept("AB");
+    alternating.insert({"AA", "BB"});
+    Words onlyAB = singlesExcept("AB");
+    onlyAB.insert({"AA", "BB", "BA"});
+    const struct {
+        const char* name;
+        const Words& forbidden;
+        std::size_t length;
+        std::set<std::string> want;
+    } cases[] = {
+        {"pairs but 12 and 21", pairs, 2, {"12", "21"}},
+        {"pairs but 12 and 21", pairs, 5, {"12121", "21212"}},
+        {"pairs but 12 and 21", pairs, 8, {"12121212", "21212121"}},
+        {"A and B alternating", alternating, 200, {repeated("AB", 100), repeated("BA", 100)}},
+        {"AB alone", onlyAB, 2, {"AB"}},
+    };
+    const auto started = std::chrono::steady_clock::now();
+    RandomGenerator generator(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", length " + std::to_string(c.length));
+        std::set<std::string> seen;
+        for (int i = 0; i < 8; ++i)
+            seen.insert(generator.randomId(c.length, c.forbidden));
+        // Built identifiers are drawn too: with this seed each choice comes up.
+        EXPECT_EQ(seen, c.want);
+    }
+    // The old draws took minutes for the second case alone.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+}
+
+// Over the two characters A and B, with small random sets of forbidden strings, every
+// length that some string avoiding them has must give such a string, and every other
+// length must be refused; enumerating all strings is the oracle.
+TEST(RandomGeneratorTest, DecidesAndBuildsAsEnumerationDoes) {
+    const Words others = singlesExcept("AB");
+    std::mt19937 pick(42);
+    RandomGenerator generator(9);
+    for (int set = 0; set < 60; ++set) {
+        Words forbidden = others;
+        std::vector<std::string> words;
+        const int count = 1 + static_cast<int>(pick() % 4);
+        for (int w = 0; w < count; ++w) {
+            std::string word;
+            const std::size_t length = 1 + pick() % 4;
+            for (std::size_t i = 0; i < length; ++i)
+                word.push_back(pick() % 2 == 0 ? 'A' : 'B');
+            forbidden.insert(word);
+            words.push_back(word);
+        }
+        for (std::size_t length = 1; length <= 7; ++length) {
+            std::string trace = "length " + std::to_string(length) + ", forbidden";
+            for (const std::string& word : words)
+                trace += " " + word;
+            SCOPED_TRACE(trace);
+            bool possible = false;
+            for (std::size_t bits = 0; bits < (std::size_t{1} << length) && !possible; ++bits) {
+                std::string candidate;
+                for (std::size_t i = 0; i < length; ++i)
+                    candidate.push_back((bits >> i & 1) != 0 ? 'B' : 'A');
+                possible = std::none_of(words.begin(), words.end(), [&](const std::string& w) {
+                    return candidate.find(w) != std::string::npos;
+                });
+            }
+            if (!possible) {
+                EXPECT_THROW(generator.randomId(length, forbidden), std::invalid_argument);
+                continue;
+            }
+            const std::string id = generator.randomId(length, forbidden);
+            ASSERT_EQ(id.size(), length);
+            EXPECT_EQ(id.find_first_not_of("AB"), std::string::npos) << id;
+            for (const std::string& word : words)
+                EXPECT_EQ(id.find(word), std::string::npos) << id;
+        }
+    }
 }
 
 TEST(RandomGeneratorTest, RejectsRequestsNoIdentifierCanMeet) {

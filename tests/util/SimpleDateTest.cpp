@@ -44,13 +44,16 @@ TEST(SimpleDateTest, RejectsDatesWithoutADayNumber) {
     const struct {
         SimpleDate date;
         const char* message;
+        // Only a month outside 1..12 makes a date useless as an operand; a day number
+        // below 1 still counts.
+        bool refusedAsOperand;
     } cases[] = {
-        {{2015, 13, 1}, "Monat ausserhalb von 1 bis 12 (Jahr 2015, Monat 13, Tag 1)"},
-        {{2015, 0, 1}, "Monat ausserhalb von 1 bis 12 (Jahr 2015, Monat 0, Tag 1)"},
-        {{2015, -1, 1}, "Monat ausserhalb von 1 bis 12 (Jahr 2015, Monat -1, Tag 1)"},
-        {{1, 1, 0}, "Datum vor dem 01.01.0001 (Jahr 1, Monat 1, Tag 0)"},
-        {{0, 12, 31}, "Datum vor dem 01.01.0001 (Jahr 0, Monat 12, Tag 31)"},
-        {{-4, 1, 1}, "Datum vor dem 01.01.0001 (Jahr -4, Monat 1, Tag 1)"},
+        {{2015, 13, 1}, "Monat ausserhalb von 1 bis 12 (Jahr 2015, Monat 13, Tag 1)", true},
+        {{2015, 0, 1}, "Monat ausserhalb von 1 bis 12 (Jahr 2015, Monat 0, Tag 1)", true},
+        {{2015, -1, 1}, "Monat ausserhalb von 1 bis 12 (Jahr 2015, Monat -1, Tag 1)", true},
+        {{1, 1, 0}, "Datum vor dem 01.01.0001 (Jahr 1, Monat 1, Tag 0)", false},
+        {{0, 12, 31}, "Datum vor dem 01.01.0001 (Jahr 0, Monat 12, Tag 31)", false},
+        {{-4, 1, 1}, "Datum vor dem 01.01.0001 (Jahr -4, Monat 1, Tag 1)", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -68,7 +71,9 @@ TEST(SimpleDateTest, RejectsDatesWithoutADayNumber) {
         EXPECT_THROW(SimpleDate(c.date) += 1, std::out_of_range);
         EXPECT_THROW((void)(SimpleDate(2015, 1, 1) == c.date), std::out_of_range);
         // As an operand too: adding (0, 0, 5) is no way to add five days.
-        EXPECT_THROW(SimpleDate(2015, 1, 1) += c.date, std::out_of_range);
+        if (c.refusedAsOperand) {
+            EXPECT_THROW(SimpleDate(2015, 1, 1) += c.date, std::out_of_range);
+        }
     }
     EXPECT_THROW(SimpleDate(2015, 13, 1).dayOfYear(), std::out_of_range);
     EXPECT_THROW(SimpleDate(2015, 1, 1).add(0, 0, 5), std::out_of_range);
@@ -140,6 +145,60 @@ TEST(SimpleDateTest, ComputesWithDayNumbers) {
     EXPECT_EQ(date.toString(), "30.01.2016");
     EXPECT_EQ(SimpleDate(2016, 12, 31).dayOfYear(), 366);
     EXPECT_EQ(SimpleDate(2015, 12, 31).dayOfYear(), 365);
+}
+
+// An operand is a count of days, and it counts also where it is no date of its own: only
+// the result has to be one.
+TEST(SimpleDateTest, OperandsBeforeTheFirstDayStillCount) {
+    const struct {
+        const char* name;
+        void (*operation)(SimpleDate&);
+        const char* want;
+    } cases[] = {
+        {"add (1, 1, 0)", [](SimpleDate& d) { d.add(1, 1, 0); }, "08.11.2015"},
+        {"subtract (1, 1, 0)", [](SimpleDate& d) { d.subtract(1, 1, 0); }, "08.11.2015"},
+        {"add (0, 12, 31)", [](SimpleDate& d) { d.add(0, 12, 31); }, "08.11.2015"},
+        {"add (0, 12, 30)", [](SimpleDate& d) { d.add(0, 12, 30); }, "07.11.2015"},
+        {"subtract (0, 12, 30)", [](SimpleDate& d) { d.subtract(0, 12, 30); }, "09.11.2015"},
+        {"add (-4, 1, 1)", [](SimpleDate& d) { d.add(-4, 1, 1); }, "09.11.2010"},
+        {"+= (1, 1, 0)", [](SimpleDate& d) { d += SimpleDate(1, 1, 0); }, "08.11.2015"},
+        {"- (1, 1, -1)", [](SimpleDate& d) { d = d - SimpleDate(1, 1, -1); }, "09.11.2015"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimpleDate date(2015, 11, 8);
+        c.operation(date);
+        EXPECT_EQ(date.toString(), c.want);
+    }
+
+    const struct {
+        SimpleDate date;
+        void (*operation)(SimpleDate&);
+        const char* message;
+    } refused[] = {
+        {{1, 1, 1}, [](SimpleDate& d) { d.add(0, 12, 30); }, "Tagesnummer vor dem 01.01.0001: 0"},
+        {{1, 1, 1},
+         [](SimpleDate& d) { d -= SimpleDate(1, 1, 1); },
+         "Tagesnummer vor dem 01.01.0001: 0"},
+        {{2147483647, 12, 31},
+         [](SimpleDate& d) { d.subtract(1, 1, -1); },
+         "Tagesnummer nach dem Jahr 2147483647: 784352295940"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.message);
+        SimpleDate date = c.date;
+        const std::string before = date.toString();
+        try {
+            c.operation(date);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::out_of_range& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_EQ(date.toString(), before);
+    }
+    SimpleDate last(2147483647, 12, 31);
+    last.add(1, 1, 0);
+    EXPECT_EQ(last.toString(), "31.12.2147483647");
 }
 
 TEST(SimpleDateTest, ComparesDayNumbers) {

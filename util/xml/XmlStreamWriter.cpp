@@ -26,46 +26,159 @@ const char* escapeAttributeByte(char c) {
     return c == '"' ? "&quot;" : escapeTextByte(c);
 }
 
-// The bytes that each escape function replaces, for a scan by table.
-struct EscapedBytes {
-    bool escaped[256];
-    bool operator()(char c) const { return escaped[static_cast<unsigned char>(c)]; }
+// What a byte is to a context: written as it is, escaped, or refused. The refused bytes are
+// the C0 controls but tab, line feed and carriage return, which no XML 1.0 document may
+// hold, escaped or not; in every ASCII-based encoding they are those characters.
+enum class ByteKind : unsigned char { Plain, Escaped, Forbidden };
+
+struct ByteKinds {
+    ByteKind kinds[256];
+    ByteKind operator()(char c) const { return kinds[static_cast<unsigned char>(c)]; }
 };
 
-constexpr EscapedBytes escapedBytes(bool attribute) {
-    EscapedBytes bytes{};
-    bytes.escaped[static_cast<unsigned char>('&')] = true;
-    bytes.escaped[static_cast<unsigned char>('<')] = true;
-    bytes.escaped[static_cast<unsigned char>('>')] = true;
-    bytes.escaped[static_cast<unsigned char>('"')] = attribute;
+constexpr ByteKinds byteKinds(const char* escaped) {
+    ByteKinds bytes{};
+    for (int c = 0; c < 0x20; ++c) {
+        if (c != '\t' && c != '\n' && c != '\r') bytes.kinds[c] = ByteKind::Forbidden;
+    }
+    for (; *escaped != '\0'; ++escaped)
+        bytes.kinds[static_cast<unsigned char>(*escaped)] = ByteKind::Escaped;
     return bytes;
 }
 
-constexpr EscapedBytes textBytes = escapedBytes(false);
-constexpr EscapedBytes attributeBytes = escapedBytes(true);
+constexpr ByteKinds verbatimBytes = byteKinds("");
+constexpr ByteKinds textBytes = byteKinds("&<>");
+constexpr ByteKinds attributeBytes = byteKinds("&<>\"");
 
-// Most texts need no escaping at all: they are appended in one piece after a scan that
-// stops at the first byte needing it. Otherwise the runs between such bytes are appended
-// directly into the output, which saves building a separate escaped copy.
+XmlStreamWriterException forbiddenByte(char c) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    const char hex[] = {'0', 'x', digits[byte >> 4], digits[byte & 15], '\0'};
+    return XmlStreamWriterException(std::string("Zeichen ") + hex + " ist in XML nicht erlaubt");
+}
+
+// Checks the whole text before anything of it is written, and returns where the first byte
+// to escape is (`length` when there is none). Most texts hold neither kind of byte and
+// take the first loop alone.
+std::size_t checkBytes(const char* data, std::size_t length, const ByteKinds& kinds) {
+    std::size_t i = 0;
+    while (i < length && kinds(data[i]) == ByteKind::Plain)
+        ++i;
+    const std::size_t firstEscaped = i;
+    for (; i < length; ++i) {
+        if (kinds(data[i]) == ByteKind::Forbidden) throw forbiddenByte(data[i]);
+    }
+    return firstEscaped;
+}
+
+std::size_t checkBytes(std::string_view text, const ByteKinds& kinds) {
+    return checkBytes(text.data(), text.size(), kinds);
+}
+
+// Most texts need no escaping at all: they are appended in one piece. Otherwise the runs
+// between the bytes to escape are appended directly into the output, which saves building
+// a separate escaped copy.
 template <typename EscapeByte>
 void appendEscaped(std::string& output, const char* data, std::size_t length,
-                   const EscapedBytes& escaped, EscapeByte escapeByte) {
-    std::size_t first = 0;
-    while (first < length && !escaped(data[first]))
-        ++first;
-    if (first == length) {
+                   std::size_t firstEscaped, const ByteKinds& kinds, EscapeByte escapeByte) {
+    if (firstEscaped == length) {
         output.append(data, length);
         return;
     }
     output.reserve(output.size() + length);
     std::size_t runStart = 0;
-    for (std::size_t i = first; i < length; ++i) {
-        if (!escaped(data[i])) continue;
+    for (std::size_t i = firstEscaped; i < length; ++i) {
+        if (kinds(data[i]) != ByteKind::Escaped) continue;
         output.append(data + runStart, i - runStart);
         output.append(escapeByte(data[i]));
         runStart = i + 1;
     }
     output.append(data + runStart, length - runStart);
+}
+
+// Names as a namespace-aware reader takes them, judged on their ASCII bytes: letters,
+// digits and "_-.", not starting with a digit, "-" or ".", and a colon only between a
+// prefix and a local name. Bytes above 127 are the encoding's business, which the writer
+// does not know, and pass.
+constexpr unsigned char notInName = 1;
+constexpr unsigned char notFirst = 2;
+constexpr unsigned char colon = 4;
+
+struct NameBytes {
+    unsigned char flags[256];
+    unsigned char operator()(char c) const { return flags[static_cast<unsigned char>(c)]; }
+};
+
+constexpr NameBytes nameBytes() {
+    NameBytes bytes{};
+    for (int c = 0; c < 0x80; ++c) {
+        const bool letter = c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool inner = c == '-' || c == '.' || (c >= '0' && c <= '9');
+        bytes.flags[c] = letter ? 0 : inner ? notFirst : notInName;
+    }
+    bytes.flags[static_cast<unsigned char>(':')] = notFirst | colon;
+    return bytes;
+}
+
+constexpr NameBytes nameFlags = nameBytes();
+
+// Every element name passes here: the flags of its bytes are gathered in one pass without
+// a branch, and only a name with a colon is looked at again. With `prefixed` false the
+// name must be a local name.
+bool isName(std::string_view name, bool prefixed) {
+    if (name.empty() || nameFlags(name[0]) != 0) return false;
+    unsigned char flags = 0;
+    for (std::size_t i = 1; i < name.size(); ++i)
+        flags |= nameFlags(name[i]);
+    if ((flags & notInName) != 0) return false;
+    if ((flags & colon) == 0) return true;
+    const std::size_t at = name.find(':');
+    return prefixed && at + 1 < name.size() && nameFlags(name[at + 1]) == 0 &&
+           name.find(':', at + 1) == std::string_view::npos;
+}
+
+bool isLocalName(std::string_view name) {
+    return isName(name, false);
+}
+
+bool isQualifiedName(std::string_view name) {
+    return isName(name, true);
+}
+
+XmlStreamWriterException invalidName(std::string_view name) {
+    return XmlStreamWriterException("Ung\xFCltiger XML-Name: \"" + std::string(name) + "\"");
+}
+
+void requireName(std::string_view name) {
+    if (!isQualifiedName(name)) throw invalidName(name);
+}
+
+// For the forms that write the colon whatever the prefix is.
+void requireName(std::string_view prefix, std::string_view localName) {
+    if (!isLocalName(prefix) || !isLocalName(localName)) {
+        throw invalidName(std::string(prefix) + ":" + std::string(localName));
+    }
+}
+
+// A comment ends at "--" and may not end in "-" either, since no escape works inside it.
+void requireComment(std::string_view text) {
+    if (text.find("--") != std::string_view::npos || (!text.empty() && text.back() == '-')) {
+        throw XmlStreamWriterException(
+            "Ein Kommentar darf weder \"--\" enthalten noch auf \"-\" enden");
+    }
+}
+
+// Whether `stored`, a name as written into the tag, is `prefix`:`localName` (`localName`
+// alone for an empty prefix).
+bool sameName(std::string_view stored, std::string_view prefix, std::string_view localName) {
+    if (prefix.empty()) return stored == localName;
+    return stored.size() == prefix.size() + 1 + localName.size() &&
+           stored.substr(0, prefix.size()) == prefix && stored[prefix.size()] == ':' &&
+           stored.substr(prefix.size() + 1) == localName;
+}
+
+XmlStreamWriterException namespaceNotFound() {
+    return XmlStreamWriterException("Namensraum nicht gefunden");
 }
 
 }  // namespace
@@ -95,15 +208,6 @@ std::string XmlStreamWriter::getPrefix(std::string_view uri) const {
     return std::string(prefixOf(uri));
 }
 
-std::string_view XmlStreamWriter::prefixOf(std::string_view uri) const {
-    if (uri == defaultNamespace_) return {};
-    const auto found = prefixes_.find(uri);
-    if (found == prefixes_.end() || found->second.empty()) {
-        throw XmlStreamWriterException("Namensraum nicht gefunden");
-    }
-    return found->second;
-}
-
 void XmlStreamWriter::setDefaultNamespaceDeclared(bool declared) {
     defaultNamespaceDeclared_ = declared;
 }
@@ -129,15 +233,9 @@ void XmlStreamWriter::writeEndDocument() {
 }
 
 void XmlStreamWriter::writeStartElement(std::string_view localName) {
-    closePendingTag();
-    breakLine();
-    append('<');
-    append(localName);
-    pendingTag_ = PendingTag::StartTag;
-    openStarts_.push_back(openNames_.size());
-    openNames_.append(localName);
-    declareDefaultNamespace();
-    endTagOnNewLine_ = false;
+    requireName(localName);
+    requireDeclarableNamespace();
+    startTag({}, localName, PendingTag::StartTag);
 }
 
 void XmlStreamWriter::writeStartElement(std::string_view namespaceUri, std::string_view localName) {
@@ -151,47 +249,33 @@ void XmlStreamWriter::writeStartElement(std::string_view namespaceUri, std::stri
 
 void XmlStreamWriter::writeStartElement(std::string_view prefix, std::string_view localName,
                                         std::string_view /*namespaceUri*/) {
-    closePendingTag();
-    breakLine();
-    append('<');
-    append(prefix);
-    append(':');
-    append(localName);
-    pendingTag_ = PendingTag::StartTag;
-    openStarts_.push_back(openNames_.size());
-    openNames_.append(prefix).append(1, ':').append(localName);
-    declareDefaultNamespace();
-    endTagOnNewLine_ = false;
+    requireName(prefix, localName);
+    requireDeclarableNamespace();
+    startTag(prefix, localName, PendingTag::StartTag);
 }
 
 void XmlStreamWriter::writeEmptyElement(std::string_view localName) {
-    closePendingTag();
-    breakLine();
-    append('<');
-    append(localName);
-    declareDefaultNamespace();
-    endTagOnNewLine_ = true;
-    pendingTag_ = PendingTag::EmptyTag;
+    writeEmptyElement({}, {}, localName);
 }
 
 void XmlStreamWriter::writeEmptyElement(std::string_view namespaceUri, std::string_view localName) {
-    closePendingTag();
-    writeEmptyElement(prefixOf(namespaceUri), namespaceUri, localName);
+    const std::optional<std::string_view> prefix = findPrefix(namespaceUri);
+    if (!prefix) {
+        closePendingTag();
+        throw namespaceNotFound();
+    }
+    writeEmptyElement(*prefix, namespaceUri, localName);
 }
 
 void XmlStreamWriter::writeEmptyElement(std::string_view prefix, std::string_view /*namespaceUri*/,
                                         std::string_view localName) {
-    closePendingTag();
-    breakLine();
-    append('<');
-    if (!prefix.empty()) {
-        append(prefix);
-        append(':');
+    if (prefix.empty()) {
+        requireName(localName);
+    } else {
+        requireName(prefix, localName);
     }
-    append(localName);
-    declareDefaultNamespace();
-    endTagOnNewLine_ = true;
-    pendingTag_ = PendingTag::EmptyTag;
+    requireDeclarableNamespace();
+    startTag(prefix, localName, PendingTag::EmptyTag);
 }
 
 void XmlStreamWriter::writeEndElement() {
@@ -213,32 +297,27 @@ void XmlStreamWriter::writeEndElement() {
 
 void XmlStreamWriter::writeAttribute(std::string_view localName, std::string_view value) {
     requireOpenTag();
-    append(' ');
-    append(localName);
-    writeAttributeValue(value);
+    requireName(localName);
+    checkedAttribute({}, localName, value);
 }
 
 void XmlStreamWriter::writeAttribute(std::string_view namespaceUri, std::string_view localName,
                                      std::string_view value) {
     requireOpenTag();
     const std::string_view prefix = prefixOf(namespaceUri);
-    append(' ');
-    if (!prefix.empty()) {
-        append(prefix);
-        append(':');
+    if (prefix.empty()) {
+        requireName(localName);
+    } else {
+        requireName(prefix, localName);
     }
-    append(localName);
-    writeAttributeValue(value);
+    checkedAttribute(prefix, localName, value);
 }
 
 void XmlStreamWriter::writeAttribute(std::string_view prefix, std::string_view /*namespaceUri*/,
                                      std::string_view localName, std::string_view value) {
     requireOpenTag();
-    append(' ');
-    append(prefix);
-    append(':');
-    append(localName);
-    writeAttributeValue(value);
+    requireName(prefix, localName);
+    checkedAttribute(prefix, localName, value);
 }
 
 void XmlStreamWriter::writeNamespace(std::string_view prefix, std::string_view namespaceUri) {
@@ -254,9 +333,9 @@ void XmlStreamWriter::writeCharacters(std::string_view text) {
 }
 
 void XmlStreamWriter::writeCharacters(const char* data, std::size_t length) {
+    const std::size_t firstEscaped = checkBytes(data, length, textBytes);
     closePendingTag();
-    appendEscaped(output_, data, length, textBytes, escapeTextByte);
-    if (length > 0) hasOutput_ = true;
+    appendText(data, length, firstEscaped);
 }
 
 void XmlStreamWriter::writeTextElement(std::string_view localName, std::string_view text) {
@@ -264,9 +343,9 @@ void XmlStreamWriter::writeTextElement(std::string_view localName, std::string_v
         writeEmptyElement(localName);
         return;
     }
-    writeStartElement(localName);
-    writeCharacters(text);
-    writeEndElement();
+    requireName(localName);
+    requireDeclarableNamespace();
+    textElement({}, localName, text, checkBytes(text, textBytes));
 }
 
 void XmlStreamWriter::writeTextElement(std::string_view namespaceUri, std::string_view localName,
@@ -275,9 +354,14 @@ void XmlStreamWriter::writeTextElement(std::string_view namespaceUri, std::strin
         writeEmptyElement(namespaceUri, localName);
         return;
     }
-    writeStartElement(namespaceUri, localName);
-    writeCharacters(text);
-    writeEndElement();
+    const std::string_view prefix = prefixOf(namespaceUri);
+    if (prefix.empty()) {
+        requireName(localName);
+    } else {
+        requireName(prefix, localName);
+    }
+    requireDeclarableNamespace();
+    textElement(prefix, localName, text, checkBytes(text, textBytes));
 }
 
 void XmlStreamWriter::writeTextElementIfNotEmpty(std::string_view localName,
@@ -292,18 +376,17 @@ void XmlStreamWriter::writeTextElementIfNotEmpty(std::string_view namespaceUri,
 }
 
 void XmlStreamWriter::writeComment(std::string_view text) {
+    checkBytes(text, verbatimBytes);
+    requireComment(text);
     closePendingTag();
     append("<!--", 4);
-    if (text.find("-->") == std::string_view::npos) {
-        append(text);
-    } else {
-        append(replaceAll(std::string(text), "-->", "--&gt;"));
-    }
+    append(text);
     append("-->", 3);
 }
 
 void XmlStreamWriter::writeCData(std::string_view text) {
     static constexpr std::string_view terminator = "]]>";
+    checkBytes(text, verbatimBytes);
     closePendingTag();
     append("<![CDATA[", 9);
     std::size_t start = 0;
@@ -319,6 +402,7 @@ void XmlStreamWriter::writeCData(std::string_view text) {
 }
 
 void XmlStreamWriter::writeDtd(std::string_view text) {
+    checkBytes(text, verbatimBytes);
     closePendingTag();
     append("<!DOCTYPE ", 10);
     append(text);
@@ -326,6 +410,7 @@ void XmlStreamWriter::writeDtd(std::string_view text) {
 }
 
 void XmlStreamWriter::writeProcessingInstruction(std::string_view target) {
+    if (!isLocalName(target)) throw invalidName(target);
     closePendingTag();
     breakLine();
     append("<?", 2);
@@ -334,6 +419,8 @@ void XmlStreamWriter::writeProcessingInstruction(std::string_view target) {
 }
 
 void XmlStreamWriter::writeProcessingInstruction(std::string_view target, std::string_view data) {
+    if (!isLocalName(target)) throw invalidName(target);
+    checkBytes(data, verbatimBytes);
     closePendingTag();
     breakLine();
     append("<?", 2);
@@ -352,8 +439,22 @@ void XmlStreamWriter::writeRaw(std::string_view text) {
 }
 
 void XmlStreamWriter::writeRaw(const char* data, std::size_t length) {
+    checkBytes(data, length, verbatimBytes);
     closePendingTag();
     append(data, length);
+}
+
+std::string_view XmlStreamWriter::prefixOf(std::string_view uri) const {
+    const std::optional<std::string_view> prefix = findPrefix(uri);
+    if (!prefix) throw namespaceNotFound();
+    return *prefix;
+}
+
+std::optional<std::string_view> XmlStreamWriter::findPrefix(std::string_view uri) const {
+    if (uri == defaultNamespace_) return std::string_view();
+    const auto found = prefixes_.find(uri);
+    if (found == prefixes_.end() || found->second.empty()) return std::nullopt;
+    return std::string_view(found->second);
 }
 
 void XmlStreamWriter::append(const char* data, std::size_t length) {
@@ -369,6 +470,57 @@ void XmlStreamWriter::append(char c) {
 
 void XmlStreamWriter::append(std::string_view text) {
     append(text.data(), text.size());
+}
+
+void XmlStreamWriter::appendText(const char* data, std::size_t length, std::size_t firstEscaped) {
+    appendEscaped(output_, data, length, firstEscaped, textBytes, escapeTextByte);
+    if (length > 0) hasOutput_ = true;
+}
+
+void XmlStreamWriter::beginTag(std::string_view prefix, std::string_view localName) {
+    closePendingTag();
+    breakLine();
+    append('<');
+    // The start-element forms write the colon whatever the prefix is, and have refused an
+    // empty one; the empty-element forms leave it out.
+    if (!prefix.empty()) {
+        append(prefix);
+        append(':');
+    }
+    append(localName);
+    tagAttributeNames_.clear();
+    tagAttributeStarts_.clear();
+}
+
+void XmlStreamWriter::startTag(std::string_view prefix, std::string_view localName,
+                               PendingTag tag) {
+    beginTag(prefix, localName);
+    pendingTag_ = tag;
+    if (tag == PendingTag::StartTag) {
+        openStarts_.push_back(openNames_.size());
+        if (!prefix.empty()) openNames_.append(prefix).append(1, ':');
+        openNames_.append(localName);
+    }
+    declareDefaultNamespace();
+    endTagOnNewLine_ = tag == PendingTag::EmptyTag;
+}
+
+void XmlStreamWriter::textElement(std::string_view prefix, std::string_view localName,
+                                  std::string_view text, std::size_t firstEscaped) {
+    // What a start tag, the text and an end tag write; the element ends at once, so its
+    // name need not go onto the open elements. Most elements of a document are such.
+    beginTag(prefix, localName);
+    declareDefaultNamespace();
+    append('>');
+    appendText(text.data(), text.size(), firstEscaped);
+    append("</", 2);
+    if (!prefix.empty()) {
+        append(prefix);
+        append(':');
+    }
+    append(localName);
+    append('>');
+    endTagOnNewLine_ = true;
 }
 
 void XmlStreamWriter::closePendingTag() {
@@ -393,11 +545,17 @@ void XmlStreamWriter::breakLine() {
 
 void XmlStreamWriter::declareDefaultNamespace() {
     if (defaultNamespaceDeclared_) return;
-    const PendingTag pending = pendingTag_;
-    pendingTag_ = PendingTag::StartTag;
-    if (!defaultNamespace_.empty()) writeAttribute("xmlns", defaultNamespace_);
-    pendingTag_ = pending;
+    // The tag has just begun, so the declaration is its first attribute, and
+    // `requireDeclarableNamespace` has let the value pass.
+    if (!defaultNamespace_.empty()) {
+        appendAttribute({}, "xmlns", defaultNamespace_,
+                        checkBytes(defaultNamespace_, attributeBytes));
+    }
     defaultNamespaceDeclared_ = true;
+}
+
+void XmlStreamWriter::requireDeclarableNamespace() const {
+    if (!defaultNamespaceDeclared_) checkBytes(defaultNamespace_, attributeBytes);
 }
 
 void XmlStreamWriter::requireOpenTag() const {
@@ -407,9 +565,40 @@ void XmlStreamWriter::requireOpenTag() const {
     }
 }
 
-void XmlStreamWriter::writeAttributeValue(std::string_view value) {
+void XmlStreamWriter::checkedAttribute(std::string_view prefix, std::string_view localName,
+                                       std::string_view value) {
+    const std::size_t firstEscaped = checkBytes(value, attributeBytes);
+    // Names are short and tags have few attributes: a look at each is the quickest.
+    for (std::size_t i = 0; i < tagAttributeStarts_.size(); ++i) {
+        const std::size_t start = tagAttributeStarts_[i];
+        const std::size_t end = i + 1 < tagAttributeStarts_.size() ? tagAttributeStarts_[i + 1]
+                                                                   : tagAttributeNames_.size();
+        if (sameName(std::string_view(tagAttributeNames_).substr(start, end - start), prefix,
+                     localName)) {
+            std::string name(prefix);
+            if (!prefix.empty()) name += ':';
+            name += localName;
+            throw XmlStreamWriterException("Das Attribut \"" + name +
+                                           "\" steht schon in diesem Element");
+        }
+    }
+    appendAttribute(prefix, localName, value, firstEscaped);
+}
+
+void XmlStreamWriter::appendAttribute(std::string_view prefix, std::string_view localName,
+                                      std::string_view value, std::size_t firstEscaped) {
+    tagAttributeStarts_.push_back(tagAttributeNames_.size());
+    if (!prefix.empty()) tagAttributeNames_.append(prefix).append(1, ':');
+    tagAttributeNames_.append(localName);
+    append(' ');
+    if (!prefix.empty()) {
+        append(prefix);
+        append(':');
+    }
+    append(localName);
     append("=\"", 2);
-    appendEscaped(output_, value.data(), value.size(), attributeBytes, escapeAttributeByte);
+    appendEscaped(output_, value.data(), value.size(), firstEscaped, attributeBytes,
+                  escapeAttributeByte);
     append('"');
 }
 

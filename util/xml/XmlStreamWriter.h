@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,14 +19,31 @@ public:
 };
 
 /// Writes an XML document forward only into a text the caller owns. Texts go out as the
-/// bytes they are given: no transcoding, no name checks. A start tag stays open until the
-/// next event so that attributes can still be added; end tags need no name. With `indent`
-/// every element tag and processing instruction starts a new line (CR LF), indented by one
-/// tab per open element, and an end tag gets its own line when a child element stands
-/// before it.
+/// bytes they are given, without transcoding. A start tag stays open until the next event
+/// so that attributes can still be added; end tags need no name. With `indent` every
+/// element tag and processing instruction starts a new line (CR LF), indented by one tab
+/// per open element, and an end tag gets its own line when a child element stands before
+/// it.
 ///
-/// Failures throw `XmlStreamWriterException`; what was appended before stays appended and
-/// the writer stays usable. Destroying the writer writes nothing.
+/// What it writes is well formed piece by piece; the order of the document as a whole (one
+/// root, the declaration first) is the caller's. So it refuses, with the output and its
+/// own state left as they were:
+/// - a byte that XML 1.0 allows nowhere, a C0 control other than tab, line feed and
+///   carriage return, in any text it is given, raw text and the DOCTYPE text included
+///   ("Zeichen 0x01 ist in XML nicht erlaubt");
+/// - a name that a namespace-aware reader would not take: element and attribute names,
+///   prefixes and instruction targets are letters, digits and "_-." not starting with a
+///   digit, "-" or ".", with one colon between a prefix and a local name at most, so an
+///   empty prefix or local name is refused too; bytes above 127 are the encoding's and pass
+///   ("Ung\xFCltiger XML-Name: "NAME"", with the name as it would be written);
+/// - a comment holding "--" or ending in "-" ("Ein Kommentar darf weder "--" enthalten
+///   noch auf "-" enden");
+/// - an attribute that the tag already has, among them a second `xmlns` where the writer
+///   has declared the default namespace itself ("Das Attribut "NAME" steht schon in diesem
+///   Element").
+/// The other failures are documented at their operations; what was appended before them
+/// stays appended. Every failure throws `XmlStreamWriterException`, and the writer stays
+/// usable. Destroying the writer writes nothing.
 class XmlStreamWriter {
 public:
     /// Appends to `output`, which must outlive the writer and is never cleared. `encoding`
@@ -58,7 +76,7 @@ public:
     /// Uses the prefix of `namespaceUri` (none for the default namespace); an unknown URI
     /// throws before anything is written.
     void writeStartElement(std::string_view namespaceUri, std::string_view localName);
-    /// Writes `prefix` and a colon unchanged, also an empty prefix; `namespaceUri` is unused.
+    /// Writes `prefix` and a colon, so an empty prefix is refused; `namespaceUri` is unused.
     void writeStartElement(std::string_view prefix, std::string_view localName,
                            std::string_view namespaceUri);
     /// An empty-element tag ("<name/>"), still open for attributes.
@@ -78,18 +96,20 @@ public:
     void writeAttribute(std::string_view localName, std::string_view value);
     void writeAttribute(std::string_view namespaceUri, std::string_view localName,
                         std::string_view value);
-    /// Writes `prefix` and a colon unchanged, also an empty prefix; `namespaceUri` is unused.
+    /// Writes `prefix` and a colon, so an empty prefix is refused; `namespaceUri` is unused.
     void writeAttribute(std::string_view prefix, std::string_view namespaceUri,
                         std::string_view localName, std::string_view value);
-    /// "xmlns:prefix"; the prefix map is not changed.
+    /// "xmlns:prefix", so an empty prefix is refused; the prefix map is not changed.
     void writeNamespace(std::string_view prefix, std::string_view namespaceUri);
-    /// "xmlns"; the writer's default namespace and its declared flag are not changed.
+    /// "xmlns"; the writer's default namespace and its declared flag are not changed. Refused
+    /// on the tag where the writer has declared the default namespace itself.
     void writeDefaultNamespace(std::string_view namespaceUri);
 
     void writeCharacters(std::string_view text);
     /// Exactly `length` bytes from `data`.
     void writeCharacters(const char* data, std::size_t length);
-    /// An empty `text` gives the empty-element form.
+    /// An empty `text` gives the empty-element form. The name and the text are checked
+    /// before anything is written.
     void writeTextElement(std::string_view localName, std::string_view text);
     void writeTextElement(std::string_view namespaceUri, std::string_view localName,
                           std::string_view text);
@@ -97,6 +117,7 @@ public:
     void writeTextElementIfNotEmpty(std::string_view localName, std::string_view text);
     void writeTextElementIfNotEmpty(std::string_view namespaceUri, std::string_view localName,
                                     std::string_view text);
+    /// The text unescaped, since nothing can be escaped in a comment.
     void writeComment(std::string_view text);
     /// Splits the section at every "]]>" of `text`, so that every byte is written once.
     void writeCData(std::string_view text);
@@ -112,17 +133,34 @@ public:
 private:
     enum class PendingTag { None, EmptyTag, StartTag };
 
+    /// The prefix set for `uri` (empty for the default namespace); throws as `getPrefix`.
+    std::string_view prefixOf(std::string_view uri) const;
+    /// The same, or nothing where `prefixOf` throws.
+    std::optional<std::string_view> findPrefix(std::string_view uri) const;
+
     void append(const char* data, std::size_t length);
     void append(std::string_view text);
     void append(char c);
+    /// Text-escaped, from a text that has passed the byte check.
+    void appendText(const char* data, std::size_t length, std::size_t firstEscaped);
+    /// "<" and the name, which has been checked, after the pending tag is closed.
+    void beginTag(std::string_view prefix, std::string_view localName);
+    /// Begins a start or empty-element tag.
+    void startTag(std::string_view prefix, std::string_view localName, PendingTag tag);
+    /// A whole element with a text that has passed the byte check.
+    void textElement(std::string_view prefix, std::string_view localName, std::string_view text,
+                     std::size_t firstEscaped);
     void closePendingTag();
     void breakLine();
     void declareDefaultNamespace();
+    /// Refuses a tag whose automatic default-namespace declaration could not be written.
+    void requireDeclarableNamespace() const;
     void requireOpenTag() const;
-    void writeAttributeValue(std::string_view value);
-
-    /// The prefix set for `uri` (empty for the default namespace); throws as `getPrefix`.
-    std::string_view prefixOf(std::string_view uri) const;
+    /// Refuses a value with a forbidden byte and a name the tag already has, then appends.
+    void checkedAttribute(std::string_view prefix, std::string_view localName,
+                          std::string_view value);
+    void appendAttribute(std::string_view prefix, std::string_view localName,
+                         std::string_view value, std::size_t firstEscaped);
 
     std::string encoding_;
     std::string& output_;
@@ -130,6 +168,9 @@ private:
     // string per element.
     std::string openNames_;
     std::vector<std::size_t> openStarts_;
+    // The names of the attributes of the pending tag, kept the same way.
+    std::string tagAttributeNames_;
+    std::vector<std::size_t> tagAttributeStarts_;
     std::map<std::string, std::string, std::less<>> prefixes_;
     std::string defaultNamespace_;
     bool defaultNamespaceDeclared_ = false;

@@ -6,6 +6,7 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,43 @@ void expectWriterError(Call call, const std::string& message) {
     } catch (const XmlStreamWriterException& e) {
         EXPECT_EQ(e.what(), message);
     }
+}
+
+// Runs `call`, and lets a refusal pass: for steps that may be refused in some states.
+template <typename Call>
+void tolerate(Call call) {
+    try {
+        call();
+    } catch (const XmlStreamWriterException&) {
+    }
+}
+
+// Events whose output shows the writer's whole state: whether a tag is open and which
+// attributes it has, the open elements, whether the default namespace is still to be
+// declared, and whether anything was written (the first line break).
+void carryOn(XmlStreamWriter& w) {
+    tolerate([&] { w.writeAttribute("k", "1"); });
+    w.writeCharacters("t");
+    tolerate([&] { w.writeStartElement("n"); });
+    w.writeEndDocument();
+}
+
+// A refused call leaves the output and the writer as they were: carrying on after it
+// writes what carrying on without it writes.
+void expectRefused(const std::function<void(XmlStreamWriter&)>& before,
+                   const std::function<void(XmlStreamWriter&)>& call, const std::string& message) {
+    std::string out;
+    XmlStreamWriter writer(out, "ISO-8859-15", true);
+    before(writer);
+    const std::string written = out;
+    expectWriterError([&] { call(writer); }, message);
+    EXPECT_EQ(out, written);
+    carryOn(writer);
+    std::string without;
+    XmlStreamWriter reference(without, "ISO-8859-15", true);
+    before(reference);
+    carryOn(reference);
+    EXPECT_EQ(out, without);
 }
 
 // The bytes used in these tests mean the same in ISO-8859-15 and in Latin-1, so each
@@ -380,6 +418,154 @@ TEST(XmlStreamWriterTest, UnknownNamespaceThrowsWithTheStateOfEachOperation) {
     EXPECT_EQ(out, "<r k=\"v\"></r>");
 }
 
+TEST(XmlStreamWriterTest, RefusesBytesThatXmlAllowsNowhere) {
+    const Events fresh = [](XmlStreamWriter&) {};
+    const Events open = [](XmlStreamWriter& w) {
+        w.setPrefix("p", "urn:x");
+        w.writeStartElement("r");
+    };
+    const Events badNamespace = [](XmlStreamWriter& w) { w.setDefaultNamespace("urn:\x02"); };
+    const struct {
+        const char* name;
+        Events before;
+        Events call;
+        const char* message;
+    } cases[] = {
+        {"text", open, [](XmlStreamWriter& w) { w.writeCharacters("a\x01"); },
+         "Zeichen 0x01 ist in XML nicht erlaubt"},
+        {"text of a length, after a byte to escape", open,
+         [](XmlStreamWriter& w) { w.writeCharacters("a<\0b", 3); },
+         "Zeichen 0x00 ist in XML nicht erlaubt"},
+        {"attribute value", open, [](XmlStreamWriter& w) { w.writeAttribute("k", "a&\x1F"); },
+         "Zeichen 0x1F ist in XML nicht erlaubt"},
+        {"attribute value of a namespace", open,
+         [](XmlStreamWriter& w) { w.writeAttribute("urn:x", "k", "\x1F"); },
+         "Zeichen 0x1F ist in XML nicht erlaubt"},
+        {"namespace declaration", open,
+         [](XmlStreamWriter& w) { w.writeNamespace("q", "urn:\x0B"); },
+         "Zeichen 0x0B ist in XML nicht erlaubt"},
+        {"default namespace declaration", open,
+         [](XmlStreamWriter& w) { w.writeDefaultNamespace("\x0C"); },
+         "Zeichen 0x0C ist in XML nicht erlaubt"},
+        {"automatic declaration of a start tag", badNamespace,
+         [](XmlStreamWriter& w) { w.writeStartElement("r"); },
+         "Zeichen 0x02 ist in XML nicht erlaubt"},
+        {"automatic declaration of an empty tag", badNamespace,
+         [](XmlStreamWriter& w) { w.writeEmptyElement("e"); },
+         "Zeichen 0x02 ist in XML nicht erlaubt"},
+        {"automatic declaration of a text element", badNamespace,
+         [](XmlStreamWriter& w) { w.writeTextElement("n", "t"); },
+         "Zeichen 0x02 ist in XML nicht erlaubt"},
+        {"comment", open, [](XmlStreamWriter& w) { w.writeComment("\x08"); },
+         "Zeichen 0x08 ist in XML nicht erlaubt"},
+        {"CDATA", open, [](XmlStreamWriter& w) { w.writeCData("]]>\x0E"); },
+         "Zeichen 0x0E ist in XML nicht erlaubt"},
+        {"instruction", open,
+         [](XmlStreamWriter& w) { w.writeProcessingInstruction("p", "?>\x10"); },
+         "Zeichen 0x10 ist in XML nicht erlaubt"},
+        {"declaration", fresh, [](XmlStreamWriter& w) { w.writeStartDocument("\x7F\x11", "1.0"); },
+         "Zeichen 0x11 ist in XML nicht erlaubt"},
+        {"raw", open, [](XmlStreamWriter& w) { w.writeRaw("<x/>\x1B"); },
+         "Zeichen 0x1B ist in XML nicht erlaubt"},
+        {"doctype", fresh, [](XmlStreamWriter& w) { w.writeDtd("r\x05"); },
+         "Zeichen 0x05 ist in XML nicht erlaubt"},
+        {"text element", open, [](XmlStreamWriter& w) { w.writeTextElement("n", "\x01"); },
+         "Zeichen 0x01 ist in XML nicht erlaubt"},
+        {"text element of a namespace", open,
+         [](XmlStreamWriter& w) { w.writeTextElement("urn:x", "n", "a\x7F\x01"); },
+         "Zeichen 0x01 ist in XML nicht erlaubt"},
+        {"text element if not empty", open,
+         [](XmlStreamWriter& w) { w.writeTextElementIfNotEmpty("n", "\x1F"); },
+         "Zeichen 0x1F ist in XML nicht erlaubt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRefused(c.before, c.call, c.message);
+    }
+}
+
+TEST(XmlStreamWriterTest, RefusesNamesANamespaceAwareReaderWouldNotTake) {
+    using Write = void (*)(XmlStreamWriter&, const std::string&);
+    const struct {
+        const char* operation;
+        Write write;
+    } operations[] = {
+        {"start element", [](XmlStreamWriter& w, const std::string& n) { w.writeStartElement(n); }},
+        {"empty element", [](XmlStreamWriter& w, const std::string& n) { w.writeEmptyElement(n); }},
+        {"text element",
+         [](XmlStreamWriter& w, const std::string& n) { w.writeTextElement(n, "t"); }},
+        {"empty text element",
+         [](XmlStreamWriter& w, const std::string& n) { w.writeTextElement(n, ""); }},
+        {"text element if not empty",
+         [](XmlStreamWriter& w, const std::string& n) { w.writeTextElementIfNotEmpty(n, "t"); }},
+        {"attribute", [](XmlStreamWriter& w, const std::string& n) { w.writeAttribute(n, "v"); }},
+    };
+    const std::string bad[] = {"",    "1a", "-a", ".a",   "a b",   "a>b",  "a\tb",  "a=b",
+                               "a/b", ":a", "a:", "a::b", "a:b:c", "a:1b", "a\x01", "a\"b"};
+    for (const auto& o : operations) {
+        for (const std::string& name : bad) {
+            SCOPED_TRACE(std::string(o.operation) + " " + name);
+            std::string out;
+            XmlStreamWriter writer(out, "ISO-8859-15", true);
+            writer.writeStartElement("r");
+            expectWriterError([&] { o.write(writer, name); },
+                              "Ung\xFCltiger XML-Name: \"" + name + "\"");
+            EXPECT_EQ(out, "<r");
+        }
+        // Bytes above 127 belong to the encoding and pass.
+        for (const char* name : {"a", "_a", "Z9", "a-b.c_", "p:q", "\xE4\xF6", "\xA4-1"}) {
+            SCOPED_TRACE(std::string(o.operation) + " " + name);
+            std::string out;
+            XmlStreamWriter writer(out, "ISO-8859-15", false);
+            writer.writeStartElement("r");
+            o.write(writer, name);
+            EXPECT_NE(out.find(name), std::string::npos) << out;
+        }
+    }
+
+    const Events open = [](XmlStreamWriter& w) { w.writeStartElement("r"); };
+    const Events badPrefix = [](XmlStreamWriter& w) {
+        w.setPrefix("1p", "urn:x");
+        w.writeStartElement("r");
+    };
+    const struct {
+        const char* name;
+        Events before;
+        Events call;
+    } prefixed[] = {
+        {":c", open, [](XmlStreamWriter& w) { w.writeStartElement("", "c", "urn:u"); }},
+        {"p:", open, [](XmlStreamWriter& w) { w.writeStartElement("p", "", "urn:u"); }},
+        {"p:a:b", open, [](XmlStreamWriter& w) { w.writeStartElement("p", "a:b", "urn:u"); }},
+        {"1p:e", open, [](XmlStreamWriter& w) { w.writeEmptyElement("1p", "urn:u", "e"); }},
+        {":e", open, [](XmlStreamWriter& w) { w.writeEmptyElement("", "urn:u", ":e"); }},
+        {":d", open, [](XmlStreamWriter& w) { w.writeAttribute("", "urn:u", "d", "4"); }},
+        {"p:d e", open, [](XmlStreamWriter& w) { w.writeAttribute("p", "urn:u", "d e", "4"); }},
+        {"xmlns:", open, [](XmlStreamWriter& w) { w.writeNamespace("", "urn:x"); }},
+        {"xmlns:a:b", open, [](XmlStreamWriter& w) { w.writeNamespace("a:b", "urn:x"); }},
+        {"1p:e", badPrefix, [](XmlStreamWriter& w) { w.writeStartElement("urn:x", "e"); }},
+        // Refused before the pending tag is closed, unlike an unknown namespace.
+        {"1p:e", badPrefix, [](XmlStreamWriter& w) { w.writeEmptyElement("urn:x", "e"); }},
+        {"1p:k", badPrefix, [](XmlStreamWriter& w) { w.writeAttribute("urn:x", "k", "v"); }},
+        {"1p:e", badPrefix, [](XmlStreamWriter& w) { w.writeTextElement("urn:x", "e", "t"); }},
+        {"1p:e", badPrefix, [](XmlStreamWriter& w) { w.writeTextElement("urn:x", "e", ""); }},
+        {"a:b", open, [](XmlStreamWriter& w) { w.writeProcessingInstruction("a:b"); }},
+        {"", open, [](XmlStreamWriter& w) { w.writeProcessingInstruction("", "d"); }},
+    };
+    for (const auto& c : prefixed) {
+        SCOPED_TRACE(c.name);
+        expectRefused(c.before, c.call, "Ung\xFCltiger XML-Name: \"" + std::string(c.name) + "\"");
+    }
+}
+
+TEST(XmlStreamWriterTest, RefusesCommentsThatWouldEndEarlyOrBadly) {
+    for (const char* text : {"--", "a--b", "-", "a-", "-->", "a-->b", "---", "<!-- x -->"}) {
+        SCOPED_TRACE(text);
+        expectRefused([](XmlStreamWriter& w) { w.writeStartElement("r"); },
+                      [&](XmlStreamWriter& w) { w.writeComment(text); },
+                      "Ein Kommentar darf weder \"--\" enthalten noch auf \"-\" enden");
+    }
+}
+
 TEST(XmlStreamWriterTest, EscapesByContext) {
     using Write = void (*)(XmlStreamWriter&, const std::string&);
     const Write text = [](XmlStreamWriter& w, const std::string& t) { w.writeCharacters(t); };
@@ -402,18 +588,14 @@ TEST(XmlStreamWriterTest, EscapesByContext) {
     } cases[] = {
         {"text", text, "say \"hi\" & <go>", "say \"hi\" &amp; &lt;go&gt;"},
         {"text", text, "&&]]>", "&amp;&amp;]]&gt;"},
-        {"text", text, "it's \t\x01\x7F\xFC\xA4", "it's \t\x01\x7F\xFC\xA4"},
-        {"text", text, std::string("a\0<", 3), std::string("a\0&lt;", 6)},
+        {"text", text, "it's \t\r\n\x7F\x80\x9F\xFC\xA4", "it's \t\r\n\x7F\x80\x9F\xFC\xA4"},
         {"text", text, "", ""},
         {"attribute", attribute, "say \"hi\" & <go>",
          "<e a=\"say &quot;hi&quot; &amp; &lt;go&gt;\"/>"},
         {"attribute", attribute, "it's \t\xFC", "<e a=\"it's \t\xFC\"/>"},
-        {"comment", comment, "a-->b", "<!--a--&gt;b-->"},
-        {"comment", comment, "-->-->", "<!----&gt;--&gt;-->"},
-        {"comment", comment, "--->", "<!-----&gt;-->"},
-        {"comment", comment, "--", "<!------>"},
-        {"comment", comment, "a-", "<!--a--->"},
         {"comment", comment, "<&>\"", "<!--<&>\"-->"},
+        {"comment", comment, "-a-b->", "<!---a-b->-->"},
+        {"comment", comment, "", "<!---->"},
         {"instruction", instruction, "x?>y", "<?p x?&gt;y?>"},
         {"instruction", instruction, "?>?>", "<?p ?&gt;?&gt;?>"},
         {"instruction", instruction, "", "<?p ?>"},
@@ -531,12 +713,11 @@ TEST(XmlStreamWriterTest, DeclaresNamespacesAndWritesPrefixesAsLookedUp) {
         {"prefix forms write the prefix as given",
          [](XmlStreamWriter& w) {
              w.writeStartElement("q", "r", "urn:unused");
-             w.writeStartElement("", "c", "urn:unused");
              w.writeEmptyElement("q", "urn:unused", "e");
              w.writeEmptyElement("", "urn:unused", "f");
              w.writeEndDocument();
          },
-         "<q:r><:c><q:e/><f/></:c></q:r>"},
+         "<q:r><q:e/><f/></q:r>"},
         {"attribute forms",
          [](XmlStreamWriter& w) {
              w.setDefaultNamespace("urn:d");
@@ -546,13 +727,11 @@ TEST(XmlStreamWriterTest, DeclaresNamespacesAndWritesPrefixesAsLookedUp) {
              w.writeAttribute("urn:x", "a", "1");
              w.writeAttribute("urn:d", "b", "2");
              w.writeAttribute("q", "urn:unused", "c", "3");
-             w.writeAttribute("", "urn:unused", "d", "4");
              w.writeNamespace("p", "urn:x&");
              w.writeDefaultNamespace("urn:y\"");
              w.writeEndDocument();
          },
-         "<e p:a=\"1\" b=\"2\" q:c=\"3\" :d=\"4\" xmlns:p=\"urn:x&amp;\" "
-         "xmlns=\"urn:y&quot;\"/>"},
+         "<e p:a=\"1\" b=\"2\" q:c=\"3\" xmlns:p=\"urn:x&amp;\" xmlns=\"urn:y&quot;\"/>"},
         {"a later prefix replaces the earlier one of the same URI",
          [](XmlStreamWriter& w) {
              w.setPrefix("p", "urn:x");
@@ -578,10 +757,92 @@ TEST(XmlStreamWriterTest, DeclaresNamespacesAndWritesPrefixesAsLookedUp) {
     // Declaring a default namespace by hand changes neither the writer's default namespace
     // nor its automatic declaration.
     writer.writeStartElement("r");
+    writer.writeStartElement("c");
     writer.writeDefaultNamespace("urn:y");
     EXPECT_EQ(writer.getPrefix("urn:d"), "");
     expectWriterError([&] { writer.getPrefix("urn:y"); }, "Namensraum nicht gefunden");
-    EXPECT_EQ(out, "<r xmlns=\"urn:d\" xmlns=\"urn:y\"");
+    EXPECT_EQ(out, "<r xmlns=\"urn:d\"><c xmlns=\"urn:y\"");
+}
+
+TEST(XmlStreamWriterTest, RefusesAnAttributeTheTagAlreadyHas) {
+    const Events declaring = [](XmlStreamWriter& w) {
+        w.setDefaultNamespace("urn:d");
+        w.writeStartElement("r");
+    };
+    const struct {
+        const char* name;
+        Events before;
+        Events call;
+    } cases[] = {
+        // The writer declares the default namespace right after the element name.
+        {"xmlns", declaring, [](XmlStreamWriter& w) { w.writeDefaultNamespace("urn:d"); }},
+        {"xmlns", declaring, [](XmlStreamWriter& w) { w.writeAttribute("xmlns", "urn:y"); }},
+        {"xmlns",
+         [](XmlStreamWriter& w) {
+             w.setDefaultNamespace("urn:d");
+             w.writeEmptyElement("e");
+         },
+         [](XmlStreamWriter& w) { w.writeDefaultNamespace("urn:y"); }},
+        {"xmlns",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("r");
+             w.writeDefaultNamespace("urn:y");
+         },
+         [](XmlStreamWriter& w) { w.writeDefaultNamespace("urn:y"); }},
+        {"k",
+         [](XmlStreamWriter& w) {
+             w.writeEmptyElement("e");
+             w.writeAttribute("k", "1");
+             w.writeAttribute("l", "2");
+         },
+         [](XmlStreamWriter& w) { w.writeAttribute("k", "3"); }},
+        {"xmlns:p",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("r");
+             w.writeNamespace("p", "urn:x");
+         },
+         [](XmlStreamWriter& w) { w.writeNamespace("p", "urn:y"); }},
+        // The same name written in two forms.
+        {"p:k",
+         [](XmlStreamWriter& w) {
+             w.setPrefix("p", "urn:x");
+             w.writeStartElement("r");
+             w.writeAttribute("urn:x", "k", "1");
+         },
+         [](XmlStreamWriter& w) { w.writeAttribute("p:k", "2"); }},
+        {"p:k",
+         [](XmlStreamWriter& w) {
+             w.writeStartElement("r");
+             w.writeAttribute("p:k", "1");
+         },
+         [](XmlStreamWriter& w) { w.writeAttribute("p", "urn:unused", "k", "2"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRefused(c.before, c.call,
+                      "Das Attribut \"" + std::string(c.name) + "\" steht schon in diesem Element");
+    }
+
+    // Different names, and the same name on another tag, are no repetition.
+    const auto out = write([](XmlStreamWriter& w) {
+        w.setDefaultNamespace("urn:d");
+        w.writeStartElement("r");
+        w.writeAttribute("k", "1");
+        w.writeAttribute("p", "urn:unused", "k", "2");
+        w.writeNamespace("p", "urn:x");
+        w.writeStartElement("c");
+        w.writeDefaultNamespace("urn:y");
+        w.writeAttribute("k", "3");
+        w.writeEmptyElement("e");
+        w.writeAttribute("k", "4");
+        w.setDefaultNamespaceDeclared(true);
+        w.writeStartElement("f");
+        w.writeDefaultNamespace("urn:z");
+        w.writeEndDocument();
+    });
+    EXPECT_EQ(out,
+              "<r xmlns=\"urn:d\" k=\"1\" p:k=\"2\" xmlns:p=\"urn:x\"><c xmlns=\"urn:y\" "
+              "k=\"3\"><e k=\"4\"/><f xmlns=\"urn:z\"></f></c></r>");
 }
 
 TEST_F(XmlStreamWriterXercesTest, TextAndAttributesReadBackAsWritten) {
@@ -644,6 +905,64 @@ TEST_F(XmlStreamWriterXercesTest, NamespacesReadBackAsDeclared) {
     const auto* e = n->getNextElementSibling();
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(text(e->getNamespaceURI()), u"urn:x");
+}
+
+// Every byte in every context: the writer refuses exactly the bytes that Xerces refuses
+// in a CDATA section made by hand, where no other byte means anything, and what it accepts
+// Xerces reads back.
+TEST_F(XmlStreamWriterXercesTest, RefusesExactlyTheBytesXercesRefuses) {
+    using Write = void (*)(XmlStreamWriter&, const std::string&);
+    const struct {
+        const char* context;
+        Write write;
+    } contexts[] = {
+        {"text", [](XmlStreamWriter& w, const std::string& t) { w.writeCharacters(t); }},
+        {"attribute", [](XmlStreamWriter& w, const std::string& t) { w.writeAttribute("a", t); }},
+        {"comment", [](XmlStreamWriter& w, const std::string& t) { w.writeComment(t); }},
+        {"CDATA", [](XmlStreamWriter& w, const std::string& t) { w.writeCData(t); }},
+        {"instruction",
+         [](XmlStreamWriter& w, const std::string& t) { w.writeProcessingInstruction("p", t); }},
+    };
+    static constexpr char digits[] = "0123456789ABCDEF";
+    int refused = 0;
+    for (int b = 0; b < 256; ++b) {
+        const std::string sample = std::string("a") + static_cast<char>(b) + "b";
+        xercesc::XercesDOMParser byHand;
+        const std::string handMade = std::string(declaration) + "<r><![CDATA[" + sample + "]]></r>";
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(handMade.data()),
+                                          handMade.size(), "by hand");
+        byHand.parse(source);
+        const bool forbidden = byHand.getErrorCount() != 0;
+        if (forbidden) ++refused;
+        const std::string message = std::string("Zeichen 0x") + digits[b >> 4] + digits[b & 15] +
+                                    " ist in XML nicht erlaubt";
+        for (const auto& c : contexts) {
+            SCOPED_TRACE(std::string(c.context) + ", byte " + std::to_string(b));
+            std::string out;
+            XmlStreamWriter writer(out, "ISO-8859-15", false);
+            writer.writeStartDocument();
+            writer.writeStartElement("r");
+            if (forbidden) {
+                expectWriterError([&] { c.write(writer, sample); }, message);
+                continue;
+            }
+            c.write(writer, sample);
+            writer.writeEndDocument();
+            const auto* root = parse(out);
+            ASSERT_NE(root, nullptr);
+            // Line ends and tabs are normalised in some contexts, and the bytes above 127
+            // are ISO-8859-15's, not their own code points.
+            if (b < 0x20 || b > 0x7F) continue;
+            const std::u16string want = widen(sample);
+            if (std::string(c.context) == "attribute") {
+                EXPECT_EQ(text(root->getAttribute(u"a")), want);
+            } else {
+                EXPECT_EQ(text(root->getFirstChild()->getNodeValue()), want);
+            }
+        }
+    }
+    // The C0 controls but tab, line feed and carriage return.
+    EXPECT_EQ(refused, 29);
 }
 
 }  // namespace
