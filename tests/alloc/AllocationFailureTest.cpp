@@ -11,11 +11,14 @@
 #include "host/RecipientResolver.h"
 #include "host/ServiceCompanion.h"
 #include "plugin/NdhProcessingService.h"
+#include "util/xml/TrackingMemoryManager.h"
 #include "validation/ValidationResultReader.h"
 #include "validation/ValidationResultWriter.h"
 #include "validation/XmlError.h"
 
 #include <gtest/gtest.h>
+
+#include <xercesc/util/OutOfMemoryException.hpp>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,6 +158,19 @@ private:
     iface::Status status_ = -1;
     std::string out_;
 };
+
+// Xerces expects its own exception from a memory manager that has no memory left, and
+// turns only that into its out-of-memory handling.
+TEST(AllocationFailureTest, ATrackingManagerRaisesXercesOutOfMemory) {
+    qern::util::xml::TrackingMemoryManager manager;
+    void* kept = manager.allocate(16);
+    qern::testing::armAllocationFailure(1);
+    EXPECT_THROW(manager.allocate(16), xercesc::OutOfMemoryException);
+    EXPECT_TRUE(qern::testing::disarmAllocationFailure());
+    EXPECT_EQ(manager.liveBlocks(), 1u);
+    EXPECT_EQ(manager.liveBytes(), 16u);
+    manager.deallocate(kept);
+}
 
 TEST(AllocationFailureTest, ReadNutzdatenFailsCleanly) {
     for (const char* file : {"examples/finanzamt.xml", "examples/no-recipient-kind.xml",
