@@ -30,8 +30,12 @@ using xercesc::XMLUni;
 // The features are set here once; no read changes them, so a reader kept for reuse has
 // them as made.
 std::unique_ptr<xercesc::SAX2XMLReader> createReader(XmlReaderState& state) {
-    std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader(
-        xercesc::XMLPlatformUtils::fgMemoryManager, nullptr));
+    // Blocks live without a reader only when the making of one failed before; no source
+    // is made without a reader either.
+    state.source.reset();
+    state.memory.releaseAll();
+    std::unique_ptr<xercesc::SAX2XMLReader> reader(
+        xercesc::XMLReaderFactory::createXMLReader(&state.memory, nullptr));
     reader->setFeature(XMLUni::fgXercesCalculateSrcOfs, true);
     reader->setFeature(XMLUni::fgXercesSchema, false);
     reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
@@ -43,6 +47,7 @@ std::unique_ptr<xercesc::SAX2XMLReader> createReader(XmlReaderState& state) {
     reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
     reader->setProperty(XMLUni::fgXercesSecurityManager, &parserSecurityManager());
     reader->setDeclarationHandler(&state.entityGuard);
+    state.readerBytes = state.memory.liveBytes();
     return reader;
 }
 
@@ -220,7 +225,10 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
             // on every read.
             static const XMLCh systemId[] = {'X', 'M', 'L', ' ', 'D', 'o', 'c',
                                              'u', 'm', 'e', 'n', 't', 0};
-            state.source = std::make_unique<MemoryInputSource>(text, length, systemId);
+            // The stream comes from the reader's memory too: the parser loses it when it
+            // runs out of memory while setting up to read from it.
+            state.source =
+                std::make_unique<MemoryInputSource>(text, length, systemId, &state.memory);
             if (!expected.empty()) state.source->setEncoding(wideName(expected));
             more = reader.parseFirst(*state.source, state.token);
             settleEncoding(state, encoding, text, length, expected);
