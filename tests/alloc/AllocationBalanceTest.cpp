@@ -5,12 +5,15 @@
 #include "tests/alloc/FailingAllocator.h"
 
 #include "util/xml/TrackingMemoryManager.h"
+#include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -116,6 +119,34 @@ TEST(AllocationBalanceTest, AReadOfAHugeDocumentKeepsNoHugeReader) {
     readAfterGood(kGood);
     const Heap before = heapNow();
     readAfterGood(huge);
+    const Heap after = heapNow();
+    EXPECT_EQ(after.blocks, before.blocks);
+    EXPECT_EQ(after.bytes, before.bytes);
+}
+
+// The fragment parser serves the whole process; one that has grown its buffers for a huge
+// value is not kept for the values after it.
+TEST(AllocationBalanceTest, AHugeValueKeepsNoHugeFragmentParser) {
+    std::string failed;
+    const auto transcoder = XmlValueTranscoder::make("ISO-8859-15", "ISO-8859-15", failed);
+    ASSERT_TRUE(transcoder) << failed;
+    const auto resolve = [&](const std::string& fragment) {
+        try {
+            return resolveXmlFragment("/M", fragment.data(),
+                                      static_cast<std::uint32_t>(fragment.size()), *transcoder);
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+    };
+    const std::string bulk(1u << 20, 'v');
+    resolve("x &amp; y");
+    resolve("x &amp; y");
+    // Refused at its first character, before the parser has grown anything: what stays is
+    // the one buffer that resolutions wrap their fragments in.
+    resolve("&e;" + bulk);
+    const Heap before = heapNow();
+    EXPECT_TRUE(resolve(bulk + " &amp; w") == bulk + " & w");
+    EXPECT_EQ(resolve("x &amp; y"), "x & y");
     const Heap after = heapNow();
     EXPECT_EQ(after.blocks, before.blocks);
     EXPECT_EQ(after.bytes, before.bytes);

@@ -2,6 +2,7 @@
 
 #include "util/Lexical.h"
 #include "util/xml/ParserSecurity.h"
+#include "util/xml/TrackingMemoryManager.h"
 #include "util/xml/Transcoding.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
@@ -36,32 +37,53 @@ public:
     void resetErrors() override {}
 };
 
-xercesc::XercesDOMParser*& fragmentParserSlot() {
-    static xercesc::XercesDOMParser* parser = nullptr;
-    return parser;
-}
+// The fragment parser and the memory it allocates from, made on first need and never
+// destroyed, like the platform the parser needs.
+struct FragmentParserSlot {
+    TrackingMemoryManager memory;
+    xercesc::XercesDOMParser* parser = nullptr;
+    std::size_t madeBytes = 0;
+};
 
-xercesc::XercesDOMParser& fragmentParser() {
-    static ThrowingErrorHandler errorHandler;
-    xercesc::XercesDOMParser*& parser = fragmentParserSlot();
-    if (parser == nullptr) {
-        std::unique_ptr<xercesc::XercesDOMParser> made(
-            new xercesc::XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr));
-        made->setErrorHandler(&errorHandler);
-        made->setDisableDefaultEntityResolution(true);
-        made->setLoadExternalDTD(false);
-        made->setSecurityManager(&parserSecurityManager());
-        parser = made.release();
-    }
-    return *parser;
+// Between resolutions the parser holds its buffers, some ten kilobytes beyond what it held
+// when made. One that holds far more has kept what a huge value needed, or what Xerces
+// lost track of on an error path, and is made anew.
+constexpr std::size_t kFragmentParserGrowthLimit = std::size_t{256} * 1024;
+
+FragmentParserSlot& fragmentParserSlot() {
+    static auto* slot = new FragmentParserSlot();
+    return *slot;
 }
 
 // A parser that ran out of memory stays marked as parsing and would refuse every later
 // fragment of the process; the next resolution makes a new one.
 void discardFragmentParser() {
-    xercesc::XercesDOMParser*& parser = fragmentParserSlot();
-    delete parser;
-    parser = nullptr;
+    FragmentParserSlot& slot = fragmentParserSlot();
+    delete slot.parser;
+    slot.parser = nullptr;
+    slot.memory.releaseAll();
+}
+
+xercesc::XercesDOMParser& fragmentParser() {
+    static ThrowingErrorHandler errorHandler;
+    FragmentParserSlot& slot = fragmentParserSlot();
+    if (slot.parser != nullptr &&
+        slot.memory.liveBytes() > slot.madeBytes + kFragmentParserGrowthLimit) {
+        discardFragmentParser();
+    }
+    if (slot.parser == nullptr) {
+        // Blocks live without a parser only when the making of one failed before.
+        slot.memory.releaseAll();
+        std::unique_ptr<xercesc::XercesDOMParser> made(
+            new xercesc::XercesDOMParser(nullptr, &slot.memory, nullptr));
+        made->setErrorHandler(&errorHandler);
+        made->setDisableDefaultEntityResolution(true);
+        made->setLoadExternalDTD(false);
+        made->setSecurityManager(&parserSecurityManager());
+        slot.madeBytes = slot.memory.liveBytes();
+        slot.parser = made.release();
+    }
+    return *slot.parser;
 }
 
 std::string quoted(const XMLCh* message) {
