@@ -11,11 +11,14 @@
 #include "host/RecipientResolver.h"
 #include "host/ServiceCompanion.h"
 #include "plugin/NdhProcessingService.h"
+#include "util/xml/TrackingMemoryManager.h"
 #include "validation/ValidationResultReader.h"
 #include "validation/ValidationResultWriter.h"
 #include "validation/XmlError.h"
 
 #include <gtest/gtest.h>
+
+#include <xercesc/util/OutOfMemoryException.hpp>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,16 +31,14 @@
 #include <new>
 #include <string>
 
-// Xerces does not clean up after it ran out of memory (its scanner keeps what it was
-// setting up, the parser stays marked as parsing, a transcoder's converter may be left
-// behind), and the stacks of those blocks end inside Xerces, whose frames the fast
-// unwinder cannot follow. Leaks of blocks allocated through Xerces or ICU are therefore
-// let through here; every block that the plugin's own code allocates is still checked.
+// What the parsers lose when they run out of memory comes from memory managers that give
+// it all back with them, and is checked here like every block of the plugin's own code.
+// The one loss left is ICU's: when Xerces runs out of memory while it makes a transcoder,
+// the ICU converter it had opened for it, with memory of ICU's own, is never closed.
 // Looked up by name at exit: it must stay visible though the build hides symbols.
 // NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer runtime's own hook
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:libxerces-c\n"
-           "leak:libicuuc\n";
+    return "leak:libicuuc\n";
 }
 
 namespace {
@@ -155,6 +156,19 @@ private:
     iface::Status status_ = -1;
     std::string out_;
 };
+
+// Xerces expects its own exception from a memory manager that has no memory left, and
+// turns only that into its out-of-memory handling.
+TEST(AllocationFailureTest, ATrackingManagerRaisesXercesOutOfMemory) {
+    qern::util::xml::TrackingMemoryManager manager;
+    void* kept = manager.allocate(16);
+    qern::testing::armAllocationFailure(1);
+    EXPECT_THROW(manager.allocate(16), xercesc::OutOfMemoryException);
+    EXPECT_TRUE(qern::testing::disarmAllocationFailure());
+    EXPECT_EQ(manager.liveBlocks(), 1u);
+    EXPECT_EQ(manager.liveBytes(), 16u);
+    manager.deallocate(kept);
+}
 
 TEST(AllocationFailureTest, ReadNutzdatenFailsCleanly) {
     for (const char* file : {"examples/finanzamt.xml", "examples/no-recipient-kind.xml",

@@ -1,6 +1,8 @@
 #include "tests/alloc/FailingAllocator.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -10,6 +12,8 @@ bool armed = false;
 bool reached = false;
 std::size_t failAt = 0;
 std::size_t counted = 0;
+std::size_t blocks = 0;
+std::size_t bytes = 0;
 
 bool failThisOne() {
     if (!armed) return false;
@@ -18,22 +22,58 @@ bool failThisOne() {
     return true;
 }
 
+// Every block carries the size asked for in front of it, so that what is live is counted
+// exactly: the C library's own figure for a block varies with how it split its chunks.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+std::size_t headerFor(std::size_t alignment) {
+    return alignment > kHeader ? alignment : kHeader;
+}
+
+void* tracked(void* raw, std::size_t size, std::size_t header) noexcept {
+    if (raw == nullptr) return nullptr;
+    ++blocks;
+    bytes += size;
+    char* memory = static_cast<char*>(raw) + header;
+    std::memcpy(memory - sizeof size, &size, sizeof size);
+    return memory;
+}
+
+void releaseBlock(void* memory, std::size_t header) noexcept {
+    if (memory == nullptr) return;
+    std::size_t size = 0;
+    std::memcpy(&size, static_cast<char*>(memory) - sizeof size, sizeof size);
+    --blocks;
+    bytes -= size;
+    std::free(static_cast<char*>(memory) - header);
+}
+
+void release(void* memory) noexcept {
+    releaseBlock(memory, kHeader);
+}
+
+void release(void* memory, std::align_val_t alignment) noexcept {
+    releaseBlock(memory, headerFor(static_cast<std::size_t>(alignment)));
+}
+
 void* allocate(std::size_t size) {
     if (failThisOne()) throw std::bad_alloc();
-    void* memory = std::malloc(size == 0 ? 1 : size);
+    void* memory = tracked(std::malloc(kHeader + size), size, kHeader);
     if (memory == nullptr) throw std::bad_alloc();
     return memory;
 }
 
 void* allocateNoThrow(std::size_t size) noexcept {
     if (failThisOne()) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
+    return tracked(std::malloc(kHeader + size), size, kHeader);
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t alignment) {
     if (failThisOne()) throw std::bad_alloc();
     const auto align = static_cast<std::size_t>(alignment);
-    void* memory = std::aligned_alloc(align, (size + align - 1) / align * align);
+    const std::size_t header = headerFor(align);
+    void* memory = tracked(std::aligned_alloc(align, (header + size + align - 1) / align * align),
+                           size, header);
     if (memory == nullptr) throw std::bad_alloc();
     return memory;
 }
@@ -58,6 +98,14 @@ std::size_t allocationsSinceArmed() {
     return counted;
 }
 
+std::size_t liveBlocks() {
+    return blocks;
+}
+
+std::size_t liveBytes() {
+    return bytes;
+}
+
 }  // namespace qern::testing
 
 void* operator new(std::size_t size) {
@@ -79,32 +127,32 @@ void* operator new[](std::size_t size, std::align_val_t alignment) {
     return allocateAligned(size, alignment);
 }
 void operator delete(void* memory) noexcept {
-    std::free(memory);
+    release(memory);
 }
 void operator delete[](void* memory) noexcept {
-    std::free(memory);
+    release(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
+    release(memory);
 }
 void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
+    release(memory);
 }
 void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
+    release(memory);
 }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
+    release(memory);
 }
-void operator delete(void* memory, std::align_val_t) noexcept {
-    std::free(memory);
+void operator delete(void* memory, std::align_val_t alignment) noexcept {
+    release(memory, alignment);
 }
-void operator delete[](void* memory, std::align_val_t) noexcept {
-    std::free(memory);
+void operator delete[](void* memory, std::align_val_t alignment) noexcept {
+    release(memory, alignment);
 }
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
+void operator delete(void* memory, std::size_t, std::align_val_t alignment) noexcept {
+    release(memory, alignment);
 }
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
-    std::free(memory);
+void operator delete[](void* memory, std::size_t, std::align_val_t alignment) noexcept {
+    release(memory, alignment);
 }

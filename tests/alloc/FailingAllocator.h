@@ -12,5 +12,9 @@ void armAllocationFailure(std::size_t n);
 bool disarmAllocationFailure();
 /// Allocations counted since the last `armAllocationFailure`.
 std::size_t allocationsSinceArmed();
+/// Blocks from the global allocation functions that are not freed yet, and the bytes asked
+/// for in them, armed or not.
+std::size_t liveBlocks();
+std::size_t liveBytes();
 
 }  // namespace qern::testing

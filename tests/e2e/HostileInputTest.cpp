@@ -477,4 +477,67 @@ TEST(RepeatTest, RepeatedSendsPrintTheFirstRoundAndTheMemoryFigures) {
     }
 }
 
+// The figure that a `--repeat` run printed after `after` transmissions, or at its end for an
+// empty `after`; -1 when it is missing.
+long residentKib(const std::string& out, const std::string& after) {
+    const std::string label = after.empty()
+                                  ? std::string("; resident memory ")
+                                  : "repeat: resident memory after " + after + " transmissions: ";
+    const auto at = out.find(label);
+    return at == std::string::npos ? -1 : std::atol(out.c_str() + at + label.size());
+}
+
+// A sender may send a payload that the parser refuses as often as it likes: whatever the
+// parser had built for it must be given back, or the host's process grows with every
+// transmission. Xerces loses the content models that it had built for these declarations.
+TEST(RepeatTest, FaultyDeclarationsSentAgainAndAgainKeepResidentMemoryFlat) {
+    std::string names;
+    for (int i = 0; i < 200; ++i)
+        names += "a" + std::to_string(i) + ",";
+    const std::string prolog = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>";
+    const std::vector<std::string> declarations = {
+        "<!ELEMENT doc ((#PCDATA))>",
+        "<!ELEMENT doc (a, (b, c), (d, (e, f) | g))?>",
+        "<!ELEMENT Kovaro (" + names + "(d, (e, f) | g))>",
+    };
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < declarations.size(); ++i) {
+        files.push_back(
+            writeFile("declaration-" + std::to_string(i) + ".xml",
+                      payload("2801", prolog + "<!DOCTYPE Kovaro [" + declarations[i] + "]>")));
+    }
+    std::vector<std::string> args{"--repeat", "1500", "send", "examples/finanzamt.xml"};
+    args.insert(args.end(), files.begin(), files.end());
+    // Under the address sanitizer freed blocks wait in its quarantine, which would count as
+    // growth; without it the variable does nothing.
+    const char* const sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string saved = sanitizer ? sanitizer : "";
+    ::setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0").c_str(), 1);
+    const ToolRun run = send(args);
+    if (sanitizer) {
+        ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    } else {
+        ::unsetenv("ASAN_OPTIONS");
+    }
+    for (const auto& file : files)
+        std::remove(file.c_str());
+
+    expectEnded(run);
+    EXPECT_EQ(run.status, 1);
+    const std::string first = run.out.substr(0, run.out.find("repeat: "));
+    EXPECT_EQ(first.rfind("payload: examples/finanzamt.xml\nreadNutzdaten: 0\n", 0), 0u) << first;
+    for (const auto& file : files) {
+        EXPECT_NE(first.find("payload: " + file + "\nreadNutzdaten: 610301006\n"),
+                  std::string::npos)
+            << first;
+    }
+    // Losing what the longest declaration had built, each of its nearly 1,500 refusals after
+    // the first hundred transmissions added some 60 KiB: about 90 MiB in all.
+    const long early = residentKib(run.out, "100");
+    const long last = residentKib(run.out, "");
+    ASSERT_GT(early, 0) << run.out;
+    ASSERT_GT(last, 0) << run.out;
+    EXPECT_LT(last - early, 16L * 1024) << run.out.substr(first.size());
+}
+
 }  // namespace

@@ -41,10 +41,9 @@ private:
 
 }  // namespace
 
-MemoryInputSource::MemoryInputSource(const char* bytes, std::size_t length, const XMLCh* systemId)
-    : InputSource(systemId, xercesc::XMLPlatformUtils::fgMemoryManager),
-      bytes_(bytes),
-      length_(length) {}
+MemoryInputSource::MemoryInputSource(const char* bytes, std::size_t length, const XMLCh* systemId,
+                                     xercesc::MemoryManager* manager)
+    : InputSource(systemId, manager), bytes_(bytes), length_(length) {}
 
 xercesc::BinInputStream* MemoryInputSource::makeStream() const {
     return new (getMemoryManager()) BlockStream(bytes_, length_);

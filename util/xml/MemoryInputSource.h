@@ -1,6 +1,7 @@
 #pragma once
 
 #include <xercesc/sax/InputSource.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 
 #include <cstddef>
 
@@ -11,7 +12,10 @@ namespace qern::util::xml {
 /// returns, and a read that stops at a payload's header should not pay for its body.
 class MemoryInputSource : public xercesc::InputSource {
 public:
-    MemoryInputSource(const char* bytes, std::size_t length, const XMLCh* systemId);
+    /// The source and the streams it makes allocate from `manager`, which must outlive
+    /// them.
+    MemoryInputSource(const char* bytes, std::size_t length, const XMLCh* systemId,
+                      xercesc::MemoryManager* manager = xercesc::XMLPlatformUtils::fgMemoryManager);
 
     xercesc::BinInputStream* makeStream() const override;
 

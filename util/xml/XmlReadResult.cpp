@@ -2,6 +2,7 @@
 
 #include "util/Lexical.h"
 #include "util/xml/ParserSecurity.h"
+#include "util/xml/TrackingMemoryManager.h"
 #include "util/xml/Transcoding.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
@@ -40,17 +41,45 @@ public:
     void resetErrors() override {}
 };
 
-xercesc::XercesDOMParser*& fragmentParserSlot() {
-    static xercesc::XercesDOMParser* parser = nullptr;
-    return parser;
+// The fragment parser and the memory it allocates from, made on first need and never
+// destroyed, like the platform the parser needs.
+struct FragmentParserSlot {
+    TrackingMemoryManager memory;
+    xercesc::XercesDOMParser* parser = nullptr;
+    std::size_t madeBytes = 0;
+};
+
+// Between resolutions the parser holds its buffers, some ten kilobytes beyond what it held
+// when made. One that holds far more has kept what a huge value needed, or what Xerces
+// lost track of on an error path, and is made anew.
+constexpr std::size_t kFragmentParserGrowthLimit = std::size_t{256} * 1024;
+
+FragmentParserSlot& fragmentParserSlot() {
+    static auto* slot = new FragmentParserSlot();
+    return *slot;
+}
+
+// A parser that ran out of memory stays marked as parsing and would refuse every later
+// fragment of the process; the next resolution makes a new one.
+void discardFragmentParser() {
+    FragmentParserSlot& slot = fragmentParserSlot();
+    delete slot.parser;
+    slot.parser = nullptr;
+    slot.memory.releaseAll();
 }
 
 xercesc::XercesDOMParser& fragmentParser() {
     static ThrowingErrorHandler errorHandler;
-    xercesc::XercesDOMParser*& parser = fragmentParserSlot();
-    if (parser == nullptr) {
+    FragmentParserSlot& slot = fragmentParserSlot();
+    if (slot.parser != nullptr &&
+        slot.memory.liveBytes() > slot.madeBytes + kFragmentParserGrowthLimit) {
+        discardFragmentParser();
+    }
+    if (slot.parser == nullptr) {
+        // Blocks live without a parser only when the making of one failed before.
+        slot.memory.releaseAll();
         std::unique_ptr<xercesc::XercesDOMParser> made(
-            new xercesc::XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr));
+            new xercesc::XercesDOMParser(nullptr, &slot.memory, nullptr));
         made->setErrorHandler(&errorHandler);
         // Entity references are replaced in the text, so that a value that refers to a
         // declared entity is one run of text.
@@ -58,17 +87,10 @@ xercesc::XercesDOMParser& fragmentParser() {
         made->setDisableDefaultEntityResolution(true);
         made->setLoadExternalDTD(false);
         made->setSecurityManager(&parserSecurityManager());
-        parser = made.release();
+        slot.madeBytes = slot.memory.liveBytes();
+        slot.parser = made.release();
     }
-    return *parser;
-}
-
-// A parser that ran out of memory stays marked as parsing and would refuse every later
-// fragment of the process; the next resolution makes a new one.
-void discardFragmentParser() {
-    xercesc::XercesDOMParser*& parser = fragmentParserSlot();
-    delete parser;
-    parser = nullptr;
+    return *slot.parser;
 }
 
 // A message names what it found, which may be a character the text can't carry.
@@ -85,6 +107,18 @@ struct DocumentPoolReset {
             parser.resetDocumentPool();
         } catch (const xercesc::XMLException&) {
         } catch (const xercesc::OutOfMemoryException&) {
+        }
+    }
+};
+
+// A huge value must not keep its room in a buffer shared by all values for the rest of the
+// process: past a small cap the buffer is given back once the value is done.
+template <typename Text>
+struct GiveBackLargeBuffer {
+    Text& buffer;
+    ~GiveBackLargeBuffer() {
+        if (buffer.capacity() * sizeof(typename Text::value_type) > std::size_t{64} * 1024) {
+            Text().swap(buffer);
         }
     }
 };
@@ -297,6 +331,7 @@ std::string parseXmlFragment(const std::string& path, const char* start, std::ui
         parser.setSkipDTDValidation(true);
         // One buffer for all values: the fragment parser is one object for the process too.
         static std::string wrapped;
+        const GiveBackLargeBuffer<std::string> giveBackWrapped{wrapped};
         wrapped.clear();
         if (entities != nullptr) appendDeclarations(*entities, start, length, wrapped);
         wrapped.append(transcoder.open()).append(start, length).append(transcoder.close());
@@ -312,6 +347,7 @@ std::string parseXmlFragment(const std::string& path, const char* start, std::ui
         const xercesc::DOMDocument* document = parser.getDocument();
         const xercesc::DOMNode* element = document ? document->getDocumentElement() : nullptr;
         static std::basic_string<XMLCh> value;
+        const GiveBackLargeBuffer<std::basic_string<XMLCh>> giveBackValue{value};
         characterData(element, value);
         if (value.empty()) return std::string();
         xercesc::TranscodeToStr converted(value.c_str(), value.size(), transcoder.output(),

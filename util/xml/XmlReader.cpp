@@ -30,8 +30,12 @@ using xercesc::XMLUni;
 // The features are set here once; no read changes them, so a reader kept for reuse has
 // them as made.
 std::unique_ptr<xercesc::SAX2XMLReader> createReader(XmlReaderState& state) {
-    std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader(
-        xercesc::XMLPlatformUtils::fgMemoryManager, nullptr));
+    // Blocks live without a reader only when the making of one failed before; no source
+    // is made without a reader either.
+    state.source.reset();
+    state.memory.releaseAll();
+    std::unique_ptr<xercesc::SAX2XMLReader> reader(
+        xercesc::XMLReaderFactory::createXMLReader(&state.memory, nullptr));
     reader->setFeature(XMLUni::fgXercesCalculateSrcOfs, true);
     reader->setFeature(XMLUni::fgXercesSchema, false);
     reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
@@ -43,6 +47,7 @@ std::unique_ptr<xercesc::SAX2XMLReader> createReader(XmlReaderState& state) {
     reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
     reader->setProperty(XMLUni::fgXercesSecurityManager, &parserSecurityManager());
     reader->setDeclarationHandler(&state.entityGuard);
+    state.readerBytes = state.memory.liveBytes();
     return reader;
 }
 
@@ -267,13 +272,13 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
     }
     XmlEncodingHandler encoding(expected);
     // Xerces keeps the rules of an XML version other than 1.0 (which characters end a line)
-    // for the next document it reads: such a reader is not reused.
+    // for the next document it reads: such a reader is not reused. (A read that failed,
+    // also in a declaration it could not finish, leaves a state that is never reused.)
     struct VersionCheck {
         StateLease& lease;
         const XmlEncodingHandler& encoding;
-        bool failed = true;
         ~VersionCheck() {
-            if (encoding.declarationSeen() ? !encoding.version10() : failed) lease.discard();
+            if (encoding.declarationSeen() && !encoding.version10()) lease.discard();
         }
     } versionCheck{lease, encoding};
     HandlerInstallation installation(*state.reader, handler, encoding);
@@ -285,7 +290,10 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
             // on every read.
             static const XMLCh systemId[] = {'X', 'M', 'L', ' ', 'D', 'o', 'c',
                                              'u', 'm', 'e', 'n', 't', 0};
-            state.source = std::make_unique<MemoryInputSource>(text, length, systemId);
+            // The stream comes from the reader's memory too: the parser loses it when it
+            // runs out of memory while setting up to read from it.
+            state.source =
+                std::make_unique<MemoryInputSource>(text, length, systemId, &state.memory);
             if (!expected.empty()) state.source->setEncoding(wideName(expected));
             more = reader.parseFirst(*state.source, state.token);
             settleEncoding(state, encoding, text, length, expected);
@@ -307,7 +315,6 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
         XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
                              encoding.encodingDeclared());
         if (!transcoder) result.setError(XmlReadResult::kWrongEncoding, failure);
-        versionCheck.failed = false;
         return result;
     } catch (const xercesc::OutOfMemoryException&) {
         // A parser that ran out of memory is not to be trusted with another document.

@@ -12,6 +12,7 @@ XmlReaderState::~XmlReaderState() {
 }
 
 void XmlReaderState::releaseInput() {
+    brokenOff_ = true;
     if (!reader || !started || !moreToCome) return;
     moreToCome = false;
     try {
@@ -21,7 +22,7 @@ void XmlReaderState::releaseInput() {
 }
 
 bool XmlReaderState::recycle() {
-    if (namespaceLoad_ > kNamespaceLoadLimit) return false;
+    if (brokenOff_ || namespaceLoad_ > kNamespaceLoadLimit) return false;
     if (reader) {
         if (started && moreToCome) {
             try {
@@ -30,9 +31,14 @@ bool XmlReaderState::recycle() {
                 return false;
             }
         }
+        if (memory.liveBytes() > readerBytes + kReaderGrowthLimit) return false;
         reader->setContentHandler(nullptr);
         reader->setErrorHandler(nullptr);
         reader->setDeclarationHandler(&entityGuard);
+    } else {
+        // A reader whose making failed has left its blocks behind.
+        source.reset();
+        memory.releaseAll();
     }
     started = false;
     token = xercesc::XMLPScanToken();

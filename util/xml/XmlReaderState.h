@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/xml/ParserSecurity.h"
+#include "util/xml/TrackingMemoryManager.h"
 #include "util/xml/XPath.h"
 
 #include <xercesc/framework/XMLPScanToken.hpp>
@@ -38,18 +39,24 @@ public:
     void openElement();
     void closeElement();
 
-    /// Lets the reader release the input of a parse that has not reached the document's
-    /// end; the reader stays usable for another parse.
+    /// Lets the reader release the input of a parse that an error has broken off; the
+    /// reader stays usable for another parse on this state, but the state is not recycled.
     void releaseInput();
     /// Makes the state of a finished read as good as new for the next one-off read,
     /// keeping its SAX2 reader and the storage that its stacks have grown. False when
-    /// the reader could not be reset, or has kept too many namespace names; the state
-    /// must not be used again then.
+    /// the reader could not be reset, when an error broke its parse off, or when it has
+    /// kept too many namespace names or holds much more memory than when it was made; the
+    /// state must not be used again then.
     bool recycle();
     /// A namespace declaration with a name of `length` units reached the reader.
     void noteNamespace(std::size_t length) { namespaceLoad_ += kNamespaceCost + 2 * length; }
 
+    /// Everything that the SAX2 reader and the input source allocate; it outlives both, and
+    /// what the reader leaves behind goes with the state.
+    TrackingMemoryManager memory;
     std::unique_ptr<xercesc::SAX2XMLReader> reader;
+    /// What the reader held in `memory` when it was made.
+    std::size_t readerBytes = 0;
     /// A first read has begun the parse; later reads continue it.
     bool started = false;
     xercesc::XMLPScanToken token;
@@ -82,6 +89,14 @@ private:
     static constexpr std::size_t kNamespaceCost = 256;
     static constexpr std::size_t kNamespaceLoadLimit = std::size_t{1024} * 1024;
     std::size_t namespaceLoad_ = 0;
+    // A reader holds some 36 KiB when made and 24 KiB more once it has read a payload. One
+    // that holds far more has grown its buffers for a huge document, or kept what it lost
+    // track of, and is not worth keeping.
+    static constexpr std::size_t kReaderGrowthLimit = std::size_t{256} * 1024;
+    // Xerces does not give back on its error paths everything that it had built for the
+    // document (content models of a faulty declaration, for one): a state whose parse an
+    // error broke off is destroyed, and its memory manager frees what was lost.
+    bool brokenOff_ = false;
 
     struct SiblingCounter {
         std::string name;

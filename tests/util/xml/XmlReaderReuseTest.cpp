@@ -182,6 +182,16 @@ TEST(XmlReaderReuseTest, NoReadLeavesAnythingBehindForTheNext) {
                           EXPECT_EQ(result.value(0), "1");
                       });
          }},
+        {"declared an element with a faulty content model",
+         [&] {
+             readOnce("<!DOCTYPE A [<!ELEMENT A (a, (b, c), (d, (e, f) | g))?>]><A><B/></A>", any,
+                      "", failsWith(XmlReadResult::kParseError));
+         }},
+        {"grew its buffers for a huge attribute",
+         [&] {
+             readOnce("<A><B k=\"" + std::string(1u << 20, 'v') + "\">1</B></A>", any, "",
+                      gives("1", ""));
+         }},
         {"refused an entity",
          [&] {
              readOnce("<!DOCTYPE A [<!ENTITY e \"<b/>\">]><A/>", any, "",
