@@ -54,7 +54,6 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
     : text_(text), length_(length), state_(state), stopPath_(stopPath), output_(output) {
     buildNode(root_, root, XPath());
     root_.pattern = std::make_shared<const XPath>();
-    root_.childrenFrom = 0;
     linkNodes(root_);
     root_.entry = &rootEntry_;
     rootEntry_.path = root_.pathText;
@@ -62,7 +61,13 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
         for (const XmlTransformations::Entry& entry : transformations->entries()) {
             transformations_.push_back({XPath(entry.path), entry.function});
         }
+        for (Transformation& transformation : transformations_) {
+            transformation.matcherHandle = matcher_.add(transformation.pattern);
+        }
     }
+    if (!stopPath_.isEmpty()) stopHandle_ = matcher_.add(stopPath_);
+    // A read that continues another finds elements open; their levels are matched here once.
+    matcher_.start(state_.currentPath);
     if (state_.locator != nullptr) state_.entityGuard.setLocator(state_.locator);
 }
 
@@ -86,7 +91,6 @@ void XmlReaderHandler::buildNode(Node& node, const XmlQuery& query, const XPath&
             if (last.kind == XPathStep::kAttribute) attributeNames_.push_back(last.name);
         }
     }
-    node.childrenFrom = node.pattern->hasGap() ? 0 : node.pattern->size();
     node.children.resize(query.children().size());
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         buildNode(node.children[i], query.children()[i], *node.pattern);
@@ -98,10 +102,7 @@ void XmlReaderHandler::linkNodes(Node& node) {
         Node& child = node.children[i];
         child.parent = &node;
         child.index = i;
-        const std::size_t from = node.childrenFrom;
-        if (from < child.pattern->size() && (*child.pattern)[from].kind != XPathStep::kGap) {
-            child.leadStep = &(*child.pattern)[from];
-        }
+        child.matcherHandle = matcher_.add(*child.pattern);
         linkNodes(child);
     }
 }
@@ -146,27 +147,10 @@ void XmlReaderHandler::forgetEntries(Node& node) {
     }
 }
 
-MatchResult XmlReaderHandler::matchChild(const Node& node, const Node& child) const {
-    // Only the root and nodes whose pattern the current path lies below get here.
-    const XPath& path = state_.currentPath;
-    const std::size_t from = node.childrenFrom;
-    const XPathStep* lead = child.leadStep;
-    if (lead == nullptr) return child.pattern->matchFrom(path, from);
-    // The first comparison of the match, made here: it rules out most children.
-    if (from >= path.size()) return MatchResult::None;
-    const XPathStep& step = path[from];
-    if (lead->position != XPathStep::kAnyPosition && step.position != XPathStep::kAnyPosition &&
-        lead->position != step.position) {
-        return MatchResult::None;
-    }
-    if (lead->kind != step.kind || lead->name != step.name) return MatchResult::None;
-    return child.pattern->matchFrom(path, from + 1);
-}
-
 bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t length) {
     bool recorded = false;
     for (Node& child : node.children) {
-        switch (matchChild(node, child)) {
+        switch (matcher_.result(child.matcherHandle)) {
             case MatchResult::Full:
                 if (child.entry == nullptr) giveEntry(child);
                 if (!limited(child.entry->matches.size(), child.maxCount)) {
@@ -377,7 +361,9 @@ void XmlReaderHandler::recordAttributes(const xercesc::Attributes& attributes,
         if (found == nullptr) continue;
         assignNarrowString(attributes.getLocalName(i), name_);
         state_.currentPath.push(name_, XPathStep::kAnyPosition, XPathStep::kAttribute);
+        matcher_.push(state_.currentPath[state_.currentPath.size() - 1]);
         const bool recorded = record(root_, found->valueStart, found->valueEnd - found->valueStart);
+        matcher_.pop();
         state_.currentPath.pop();
         if (recorded) {
             requestStopIfSatisfied();
@@ -405,12 +391,13 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
     assignNarrowString(localName, step.name);
     step.kind = XPathStep::kElement;
     step.position = state_.countSibling(step.name);
+    matcher_.push(step);
     state_.openElement();
     const std::uint32_t tagEnd = sourceOffset();
     state_.spans.push_back(tagEnd);
     state_.currentOffset = tagEnd;
 
-    if (!stopPath_.isEmpty() && stopPath_.matchesExactly(state_.currentPath)) {
+    if (!stopPath_.isEmpty() && matchesHere(stopHandle_)) {
         stopRequested_ = true;
         return;
     }
@@ -419,7 +406,7 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
         if (stopRequested_) return;
     }
     for (const Transformation& transformation : transformations_) {
-        if (!transformation.pattern.matchesExactly(state_.currentPath)) continue;
+        if (!matchesHere(transformation.matcherHandle)) continue;
         if (copiedUpTo_ < tagEnd) output_->append(text_ + copiedUpTo_, tagEnd - copiedUpTo_);
         copiedUpTo_ = tagEnd;
     }
@@ -437,7 +424,7 @@ void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const,
     state_.spans.pop_back();
 
     for (const Transformation& transformation : transformations_) {
-        if (!transformation.pattern.matchesExactly(state_.currentPath)) continue;
+        if (!matchesHere(transformation.matcherHandle)) continue;
         if (copiedUpTo_ <= end) {
             const std::string old(text_ + copiedUpTo_, end - copiedUpTo_);
             output_->append(transformation.function->transform(old));
@@ -456,6 +443,7 @@ void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const,
         copiedUpTo_ = after;
     }
     state_.currentPath.pop();
+    matcher_.pop();
     state_.closeElement();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/xml/AbstractXmlDocumentHandler.h"
+#include "util/xml/PathMatcher.h"
 #include "util/xml/XPath.h"
 #include "util/xml/XmlMatch.h"
 #include "util/xml/XmlQuery.h"
@@ -57,13 +58,8 @@ private:
         Node* parent = nullptr;
         std::size_t index = 0;
         XmlMatchEntry* entry = nullptr;
-        /// Where a child's pattern is first compared with the current path: after this
-        /// node's steps, which a path that lies below this node's pattern has matched one
-        /// for one, unless the pattern holds a gap.
-        std::size_t childrenFrom = 0;
-        /// The step of this node's pattern that follows its parent's `childrenFrom`, when
-        /// it names an element or attribute: most nodes are told apart by it alone.
-        const XPathStep* leadStep = nullptr;
+        /// The pattern's handle in the matcher; the root has none.
+        std::size_t matcherHandle = 0;
     };
     struct TagAttribute {
         std::uint32_t nameStart, nameEnd, valueStart, valueEnd;
@@ -71,11 +67,14 @@ private:
     struct Transformation {
         XPath pattern;
         ITransformationFunction* function;
+        std::size_t matcherHandle = 0;
     };
 
     void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
-    static void linkNodes(Node& node);
-    MatchResult matchChild(const Node& node, const Node& child) const;
+    void linkNodes(Node& node);
+    bool matchesHere(std::size_t handle) const {
+        return matcher_.result(handle) == MatchResult::Full;
+    }
     bool record(Node& node, std::uint32_t start, std::uint32_t length);
     void giveEntry(Node& node);
     static void forgetEntries(Node& node);
@@ -99,6 +98,9 @@ private:
     XmlMatchEntry rootEntry_;
     std::vector<std::shared_ptr<const std::string>> paths_;
     XPath stopPath_;
+    std::size_t stopHandle_ = 0;
+    /// Follows every pattern of the read along the current path.
+    PathMatcher matcher_;
     bool stopRequested_ = false;
     bool earlyStopAllowed_ = true;
     bool attributesWanted_ = false;

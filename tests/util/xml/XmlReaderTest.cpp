@@ -313,6 +313,25 @@ TEST(XmlReaderTest, AHeldStateContinuesWhereTheFirstReadStopped) {
     EXPECT_FALSE(after.found(restB));
 }
 
+TEST(XmlReaderTest, AContinuedReadMatchesGapsFromTheElementsAlreadyOpen) {
+    const std::string text = "<A><C><B>1</B><B>2</B></C><B>3</B></A>";
+    const auto size = static_cast<std::uint32_t>(text.size());
+    XmlReaderStateHolder holder;
+    XmlQuery first;
+    first.add(XmlQuery("//B", 1));
+    EXPECT_EQ(readXml(text.data(), size, first, "", &holder).value(0), "1");
+
+    XmlQuery rest;
+    const std::int32_t belowC = rest.add(XmlQuery("/A/C//", -1));
+    const std::int32_t underA = rest.add(XmlQuery("/A//B", -1));
+    const std::int32_t inC = rest.add(XmlQuery("//C/B[2]", -1));
+    const XmlReadResult result = readXml(text.data(), size, rest, "", &holder);
+    EXPECT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(result.values(belowC), std::vector<std::string>{"2"});
+    EXPECT_EQ(result.values(underA), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(result.values(inC), std::vector<std::string>{"2"});
+}
+
 TEST(XmlReaderTest, ParseFailuresBecomeErrorResults) {
     const struct {
         const char* name;

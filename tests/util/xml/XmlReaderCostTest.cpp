@@ -1,0 +1,79 @@
+// Documents and paths of hostile shapes: many siblings, many attributes, deep nesting,
+// paths of many gaps. Each read must cost time in proportion to the bytes read; the limits
+// are generous, where reads that cost time in proportion to a square took minutes.
+
+#include "util/xml/XmlReader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qern::util::xml {
+namespace {
+
+constexpr double kSeconds = 5.0;
+
+double secondsFor(const std::function<void()>& work) {
+    const auto begin = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+XmlReadResult read(const std::string& text, const XmlQuery& root,
+                   const std::string& stopPath = std::string()) {
+    return readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, stopPath);
+}
+
+std::string repeated(const std::string& piece, int count) {
+    std::string text;
+    text.reserve(piece.size() * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+TEST(XmlReaderCostTest, GapsAtEveryDepth) {
+    const int depth = 4000;
+    const std::string text = repeated("<E>", depth) + "x" + repeated("</E>", depth);
+    const std::string gaps(100, '/');
+    XmlQuery root;
+    const std::int32_t all = root.add(XmlQuery(gaps, -1));
+    const std::int32_t inner = root.add(XmlQuery(gaps + "E" + gaps + "E/" + gaps, -1));
+    XmlReadResult result;
+    EXPECT_LT(secondsFor([&] { result = read(text, root, gaps + "F"); }), kSeconds);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(result.count(all), static_cast<std::size_t>(depth));
+    EXPECT_EQ(result.count(inner), static_cast<std::size_t>(depth - 2));
+
+    std::string output;
+    EXPECT_LT(secondsFor([&] { output = transformXml(text, gaps + "F", "y"); }), kSeconds);
+    EXPECT_EQ(output, text);
+}
+
+TEST(XmlReaderCostTest, PathsOfTensOfThousandsOfGaps) {
+    const std::string text = "<A><B>x</B><C>y</C></A>";
+    const std::string gaps(50000, '/');
+    XmlQuery root;
+    const std::int32_t all = root.add(XmlQuery(gaps, -1));
+    const std::int32_t c = root.add(XmlQuery(gaps + "C", -1));
+    XmlReadResult result;
+    EXPECT_LT(secondsFor([&] { result = read(text, root); }), kSeconds);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(result.count(all), 3u);
+    EXPECT_EQ(result.value(c), "y");
+
+    // The same as a stop path: the read ends at B, before C.
+    EXPECT_LT(secondsFor([&] { result = read(text, root, gaps + "B"); }), kSeconds);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_FALSE(result.found(c));
+
+    std::string output;
+    EXPECT_LT(secondsFor([&] { output = transformXml(text, gaps + "B", "z"); }), kSeconds);
+    EXPECT_EQ(output, "<A><B>z</B><C>y</C></A>");
+}
+
+}  // namespace
+}  // namespace qern::util::xml

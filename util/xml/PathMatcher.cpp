@@ -1,0 +1,150 @@
+#include "util/xml/PathMatcher.h"
+
+namespace qern::util::xml {
+
+// Position i of a pattern is reached at a level when its first i steps can stand for the
+// path down to there. A pattern is Full where its end is reached by taking a step, and
+// Below everywhere under a level where its end was reached. A gap reached at a level stays
+// reached below it, and may end after any step; a gap that stands for no step at all needs
+// a step after it (the path used up while the pattern has steps is None, before any gap is
+// looked at), so the positions that such gaps lead to count only for the steps below: that
+// is why "/A//" is None for A itself.
+
+namespace {
+
+constexpr std::size_t kBits = 64;
+
+bool sameStep(const XPathStep& pattern, const XPathStep& concrete) {
+    const bool positionsAgree = pattern.position == XPathStep::kAnyPosition ||
+                                concrete.position == XPathStep::kAnyPosition ||
+                                pattern.position == concrete.position;
+    return positionsAgree && pattern.kind == concrete.kind && pattern.name == concrete.name;
+}
+
+std::uint64_t bit(std::size_t position) {
+    return std::uint64_t{1} << (position % kBits);
+}
+
+bool holds(const std::uint64_t* set, std::size_t position) {
+    return (set[position / kBits] & bit(position)) != 0;
+}
+
+// Adds what the reached gaps lead to without a step: every later gap of their run and the
+// step after it. Adding the reached gaps to the set of all gaps carries through each run
+// from its first reached gap to the step after it; the bits that the sum flips are those.
+void passGaps(const std::uint64_t* gaps, std::uint64_t* set, std::size_t words) {
+    std::uint64_t carry = 0;
+    for (std::size_t k = 0; k < words; ++k) {
+        const std::uint64_t seeds = set[k] & gaps[k];
+        const std::uint64_t sum = gaps[k] + seeds;
+        const std::uint64_t carried = sum + carry;
+        carry = (sum < gaps[k] || carried < sum) ? 1 : 0;
+        set[k] |= (carried ^ gaps[k]) | seeds;
+    }
+}
+
+}  // namespace
+
+std::size_t PathMatcher::add(const XPath& pattern) {
+    Pattern made{&pattern, pattern.size(), pattern.size() / kBits + 1, gapSets_.size(), false};
+    gapSets_.resize(gapSets_.size() + made.words, 0);
+    for (std::size_t i = 0; i < made.size; ++i) {
+        if (pattern[i].kind != XPathStep::kGap) continue;
+        gapSets_[made.gapsAt + i / kBits] |= bit(i);
+        made.hasGap = true;
+    }
+    patterns_.push_back(made);
+    results_.push_back(MatchResult::None);
+    return patterns_.size() - 1;
+}
+
+void PathMatcher::start(const XPath& open) {
+    entries_.clear();
+    words_.clear();
+    levels_.assign(1, Level{0, 0});
+    for (std::size_t p = 0; p < patterns_.size(); ++p) {
+        const std::size_t at = words_.size();
+        words_.resize(at + patterns_[p].words, 0);
+        words_[at] = 1;
+        settle(p, at, false);
+    }
+    for (std::size_t i = 0; i < open.size(); ++i)
+        push(open[i]);
+}
+
+void PathMatcher::push(const XPathStep& step) {
+    const std::size_t begin = levels_.back().entries;
+    const std::size_t end = entries_.size();
+    levels_.push_back(Level{end, words_.size()});
+    for (std::size_t e = begin; e < end; ++e) {
+        const Entry entry = entries_[e];
+        const bool below = entry.below || entry.endReached;
+        if (!entry.open) {
+            // Only the end was reached: everything further down lies inside a match.
+            results_[entry.pattern] = MatchResult::Below;
+            entries_.push_back(Entry{entry.pattern, 0, MatchResult::Below, false, false, true});
+            continue;
+        }
+        const Pattern& pattern = patterns_[entry.pattern];
+        const std::size_t at = words_.size();
+        words_.resize(at + pattern.words);
+        const std::uint64_t* reached = words_.data() + entry.wordsAt;
+        const std::uint64_t* gaps = gapSets_.data() + pattern.gapsAt;
+        std::uint64_t* next = words_.data() + at;
+        std::uint64_t carry = 0;
+        for (std::size_t k = 0; k < pattern.words; ++k) {
+            const std::uint64_t inGap = reached[k] & gaps[k];
+            std::uint64_t candidates = reached[k] & ~gaps[k];
+            std::uint64_t taken = inGap;
+            while (candidates != 0) {
+                const std::size_t offset = static_cast<std::size_t>(__builtin_ctzll(candidates));
+                candidates &= candidates - 1;
+                const std::size_t position = k * kBits + offset;
+                if (position < pattern.size && sameStep((*pattern.path)[position], step)) {
+                    taken |= std::uint64_t{1} << offset;
+                }
+            }
+            // A gap stays reached and may also end with this step; a matching step advances.
+            next[k] = inGap | (taken << 1) | carry;
+            carry = taken >> (kBits - 1);
+        }
+        settle(entry.pattern, at, below);
+    }
+}
+
+void PathMatcher::pop() {
+    if (levels_.size() <= 1) return;
+    const Level top = levels_.back();
+    levels_.pop_back();
+    entries_.resize(top.entries);
+    words_.resize(top.words);
+    // Whatever is reachable at a level was reachable at the level above it, so the entries
+    // of the level above give back every result that the step changed.
+    for (std::size_t e = levels_.back().entries; e < entries_.size(); ++e) {
+        results_[entries_[e].pattern] = entries_[e].result;
+    }
+}
+
+void PathMatcher::settle(std::size_t p, std::size_t at, bool below) {
+    const Pattern& pattern = patterns_[p];
+    std::uint64_t* set = words_.data() + at;
+    const bool full = holds(set, pattern.size);
+    if (pattern.hasGap) passGaps(gapSets_.data() + pattern.gapsAt, set, pattern.words);
+    const bool endReached = holds(set, pattern.size);
+    bool open = false;
+    for (std::size_t k = 0; k < pattern.words && !open; ++k) {
+        const std::uint64_t shortOfEnd =
+            k == pattern.size / kBits ? ~bit(pattern.size) : ~std::uint64_t{0};
+        open = (set[k] & shortOfEnd) != 0;
+    }
+    const MatchResult result = full    ? MatchResult::Full
+                               : below ? MatchResult::Below
+                                       : MatchResult::None;
+    results_[p] = result;
+    if (!open) words_.resize(at);
+    // Nothing reached and nothing matched above: nothing at or below this level matches.
+    if (!open && !endReached && !below) return;
+    entries_.push_back(Entry{p, open ? at : 0, result, open, endReached, below});
+}
+
+}  // namespace qern::util::xml

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "util/xml/XPath.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qern::util::xml {
+
+/// Matches a fixed set of patterns against a concrete path that grows and shrinks by one
+/// step at a time, as the reader's does, with the results of `XPath::match`. For every open
+/// level it keeps, per pattern, the set of pattern positions that the path down to there
+/// reaches, so that a step costs time in proportion to the patterns' lengths whatever the
+/// depth, and nothing recurses. A pattern that can match nothing at or below a level is not
+/// looked at again until the path is back above that level.
+class PathMatcher {
+public:
+    /// Adds a pattern, which must stay alive and unchanged for as long as the matcher is
+    /// used; returns its handle, counting from 0. Every pattern is added before `start`.
+    std::size_t add(const XPath& pattern);
+    /// Stands at the document itself, then follows the steps of `open`: a read that continues
+    /// an earlier one begins with elements open.
+    void start(const XPath& open);
+    /// One step down, to an element or an attribute; a concrete step is never a gap.
+    void push(const XPathStep& step);
+    /// Back up by the last step pushed; nothing at the document itself.
+    void pop();
+    /// What `XPath::match` gives for the pattern of `handle` against the path pushed so far.
+    MatchResult result(std::size_t handle) const { return results_[handle]; }
+
+private:
+    struct Pattern {
+        const XPath* path;
+        std::size_t size;
+        /// A set of positions has one bit for each of 0 ... size, in this many words.
+        std::size_t words;
+        /// Where the pattern's set of gap steps begins in `gapSets_`.
+        std::size_t gapsAt;
+        bool hasGap;
+    };
+    /// A pattern that may still match at or below a level.
+    struct Entry {
+        std::size_t pattern;
+        /// Where its positions begin in `words_`; only a pattern that is `open` has them.
+        std::size_t wordsAt;
+        MatchResult result;
+        /// Some position short of the pattern's end is reached.
+        bool open;
+        /// The end is reached, also through gaps that stand for nothing: every place
+        /// below lies inside a match.
+        bool endReached;
+        /// The end was reached above this level.
+        bool below;
+    };
+    struct Level {
+        std::size_t entries;
+        std::size_t words;
+    };
+
+    void settle(std::size_t pattern, std::size_t wordsAt, bool below);
+
+    std::vector<Pattern> patterns_;
+    std::vector<std::uint64_t> gapSets_;
+    /// The entries and position sets of every open level, the innermost last.
+    std::vector<Entry> entries_;
+    std::vector<std::uint64_t> words_;
+    std::vector<Level> levels_;
+    std::vector<MatchResult> results_;
+};
+
+}  // namespace qern::util::xml
