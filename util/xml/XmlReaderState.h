@@ -86,13 +86,26 @@ private:
     struct SiblingCounter {
         std::string name;
         std::int32_t count = 0;
+        std::size_t hash = 0;
+    };
+    struct Level {
+        std::size_t counters = 0;
+        /// Where the level's index of its counters begins in `buckets_`, and its size; a
+        /// level with few names has none and is searched one name after the other.
+        std::size_t buckets = 0;
+        std::size_t bucketCount = 0;
     };
 
+    void index(Level& level, std::size_t bucketCount);
+    void insert(const Level& level, std::size_t counter);
+
     // The counters of all open levels in one array, so that no map is made per element;
-    // levels_ holds where each level begins, used_ how many counters are live.
+    // levels_ holds where each level begins, used_ how many counters are live. Only the
+    // innermost level gets new names, so the indexes too stack up level by level.
     std::vector<SiblingCounter> counters_;
     std::size_t used_ = 0;
-    std::vector<std::size_t> levels_;
+    std::vector<Level> levels_;
+    std::vector<std::uint32_t> buckets_;
 };
 
 /// Owns the state of a read that a caller wants to continue later. The read text must stay

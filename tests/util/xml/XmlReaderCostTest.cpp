@@ -35,6 +35,23 @@ std::string repeated(const std::string& piece, int count) {
     return text;
 }
 
+TEST(XmlReaderCostTest, ManyDistinctSiblingNames) {
+    std::string text = "<R>";
+    for (int i = 0; i < 100000; ++i)
+        text += "<n" + std::to_string(i) + "/>";
+    text += "<n5>second</n5><n99999>second</n99999></R>";
+    XmlQuery root;
+    const std::int32_t first = root.add(XmlQuery("/R/n12345[1]", -1));
+    const std::int32_t second = root.add(XmlQuery("/R/n5[2]", -1));
+    const std::int32_t last = root.add(XmlQuery("/R/n99999[2]", -1));
+    XmlReadResult result;
+    EXPECT_LT(secondsFor([&] { result = read(text, root); }), kSeconds);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(result.count(first), 1u);
+    EXPECT_EQ(result.value(second), "second");
+    EXPECT_EQ(result.value(last), "second");
+}
+
 TEST(XmlReaderCostTest, GapsAtEveryDepth) {
     const int depth = 4000;
     const std::string text = repeated("<E>", depth) + "x" + repeated("</E>", depth);

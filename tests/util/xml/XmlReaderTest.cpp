@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <boost/lexical_cast.hpp>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,38 @@ TEST(XmlReaderTest, CountsSiblingPositionsPerParentAndName) {
     EXPECT_EQ(spanOf(result, firstD), "d1");
     EXPECT_EQ(spanOf(result, nested), "cb1");
     EXPECT_EQ(spanOf(result, third), "b3");
+}
+
+TEST(XmlReaderTest, CountsSiblingPositionsAmongManyNamesAtEveryLevel) {
+    // More names than a level searches one by one, at two levels open at once.
+    std::string text = "<R>";
+    for (int i = 0; i < 40; ++i)
+        text +=
+            "<x" + std::to_string(i) + ">" + std::to_string(i) + "</x" + std::to_string(i) + ">";
+    text += "<in>";
+    for (int i = 0; i < 40; ++i)
+        text += "<y" + std::to_string(i) + "/>";
+    text += "<y3>again</y3></in>";
+    for (int i = 0; i < 40; ++i)
+        text += "<z" + std::to_string(i) + "/>";
+    text += "<x7>again</x7><x39>again</x39><z39>again</z39><in>2</in></R>";
+    const struct {
+        const char* path;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"/R/x7[2]", {"again"}}, {"/R/x39[2]", {"again"}},      {"/R/x20", {"20"}},
+        {"/R/x20[2]", {}},       {"/R/in[1]/y3[2]", {"again"}}, {"/R/in[2]", {"2"}},
+        {"/R/in/y39[1]", {""}},  {"/R/z39[1]", {""}},           {"/R/z39[2]", {"again"}},
+    };
+    XmlQuery root;
+    for (const auto& c : cases)
+        root.add(XmlQuery(c.path, -1));
+    const XmlReadResult result = read(text, root);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        EXPECT_EQ(spansOf(result, static_cast<std::int32_t>(i)), cases[i].want);
+    }
 }
 
 TEST(XmlReaderTest, GroupsChildMatchesPerMatchOfTheirParent) {
