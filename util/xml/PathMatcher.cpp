@@ -46,16 +46,28 @@ void passGaps(const std::uint64_t* gaps, std::uint64_t* set, std::size_t words) 
 }  // namespace
 
 std::size_t PathMatcher::add(const XPath& pattern) {
-    Pattern made{&pattern, pattern.size(), pattern.size() / kBits + 1, gapSets_.size(), false};
+    const std::size_t size = pattern.size();
+    Pattern made{&pattern, size, size / kBits + 1, gapSets_.size(), 0, 0, false};
     gapSets_.resize(gapSets_.size() + made.words, 0);
-    for (std::size_t i = 0; i < made.size; ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
         if (pattern[i].kind != XPathStep::kGap) continue;
         gapSets_[made.gapsAt + i / kBits] |= bit(i);
         made.hasGap = true;
     }
+    made.gaps = gapSets_[made.gapsAt];
+    made.end = made.words == 1 ? bit(size) : 0;
     patterns_.push_back(made);
     results_.push_back(MatchResult::None);
     return patterns_.size() - 1;
+}
+
+void PathMatcher::clear() {
+    patterns_.clear();
+    gapSets_.clear();
+    results_.clear();
+    entries_.clear();
+    words_.clear();
+    levels_.clear();
 }
 
 void PathMatcher::start(const XPath& open) {
@@ -63,10 +75,14 @@ void PathMatcher::start(const XPath& open) {
     words_.clear();
     levels_.assign(1, Level{0, 0});
     for (std::size_t p = 0; p < patterns_.size(); ++p) {
+        if (patterns_[p].words == 1) {
+            settle(p, 1, false);
+            continue;
+        }
         const std::size_t at = words_.size();
         words_.resize(at + patterns_[p].words, 0);
         words_[at] = 1;
-        settle(p, at, false);
+        settleWords(p, at, false);
     }
     for (std::size_t i = 0; i < open.size(); ++i)
         push(open[i]);
@@ -81,11 +97,23 @@ void PathMatcher::push(const XPathStep& step) {
         const bool below = entry.below || entry.endReached;
         if (!entry.open) {
             // Only the end was reached: everything further down lies inside a match.
-            results_[entry.pattern] = MatchResult::Below;
-            entries_.push_back(Entry{entry.pattern, 0, MatchResult::Below, false, false, true});
+            keep(entry.pattern, MatchResult::Below, false, false, true, 0, 0);
             continue;
         }
         const Pattern& pattern = patterns_[entry.pattern];
+        const XPathStep* steps = &(*pattern.path)[0];
+        if (pattern.words == 1) {
+            // A gap stays reached and may also end with this step; a matching step advances.
+            const std::uint64_t inGap = entry.reached & pattern.gaps;
+            std::uint64_t taken = inGap;
+            for (std::uint64_t candidates = entry.reached & ~pattern.gaps & ~pattern.end;
+                 candidates != 0; candidates &= candidates - 1) {
+                const auto position = static_cast<std::size_t>(__builtin_ctzll(candidates));
+                if (sameStep(steps[position], step)) taken |= bit(position);
+            }
+            settle(entry.pattern, inGap | (taken << 1), below);
+            continue;
+        }
         const std::size_t at = words_.size();
         words_.resize(at + pattern.words);
         const std::uint64_t* reached = words_.data() + entry.wordsAt;
@@ -94,21 +122,19 @@ void PathMatcher::push(const XPathStep& step) {
         std::uint64_t carry = 0;
         for (std::size_t k = 0; k < pattern.words; ++k) {
             const std::uint64_t inGap = reached[k] & gaps[k];
-            std::uint64_t candidates = reached[k] & ~gaps[k];
             std::uint64_t taken = inGap;
-            while (candidates != 0) {
-                const std::size_t offset = static_cast<std::size_t>(__builtin_ctzll(candidates));
-                candidates &= candidates - 1;
-                const std::size_t position = k * kBits + offset;
-                if (position < pattern.size && sameStep((*pattern.path)[position], step)) {
-                    taken |= std::uint64_t{1} << offset;
+            for (std::uint64_t candidates = reached[k] & ~gaps[k]; candidates != 0;
+                 candidates &= candidates - 1) {
+                const std::size_t position =
+                    k * kBits + static_cast<std::size_t>(__builtin_ctzll(candidates));
+                if (position < pattern.size && sameStep(steps[position], step)) {
+                    taken |= bit(position);
                 }
             }
-            // A gap stays reached and may also end with this step; a matching step advances.
             next[k] = inGap | (taken << 1) | carry;
             carry = taken >> (kBits - 1);
         }
-        settle(entry.pattern, at, below);
+        settleWords(entry.pattern, at, below);
     }
 }
 
@@ -125,26 +151,44 @@ void PathMatcher::pop() {
     }
 }
 
-void PathMatcher::settle(std::size_t p, std::size_t at, bool below) {
+void PathMatcher::settle(std::size_t p, std::uint64_t reached, bool below) {
     const Pattern& pattern = patterns_[p];
-    std::uint64_t* set = words_.data() + at;
-    const bool full = holds(set, pattern.size);
-    if (pattern.hasGap) passGaps(gapSets_.data() + pattern.gapsAt, set, pattern.words);
-    const bool endReached = holds(set, pattern.size);
+    const bool full = (reached & pattern.end) != 0;
+    if (pattern.hasGap) passGaps(&pattern.gaps, &reached, 1);
+    keep(p,
+         full    ? MatchResult::Full
+         : below ? MatchResult::Below
+                 : MatchResult::None,
+         (reached & ~pattern.end) != 0, (reached & pattern.end) != 0, below, reached, 0);
+}
+
+void PathMatcher::settleWords(std::size_t p, std::size_t wordsAt, bool below) {
+    const Pattern& pattern = patterns_[p];
+    std::uint64_t* reached = words_.data() + wordsAt;
+    const bool full = holds(reached, pattern.size);
+    if (pattern.hasGap) passGaps(gapSets_.data() + pattern.gapsAt, reached, pattern.words);
     bool open = false;
     for (std::size_t k = 0; k < pattern.words && !open; ++k) {
         const std::uint64_t shortOfEnd =
             k == pattern.size / kBits ? ~bit(pattern.size) : ~std::uint64_t{0};
-        open = (set[k] & shortOfEnd) != 0;
+        open = (reached[k] & shortOfEnd) != 0;
     }
-    const MatchResult result = full    ? MatchResult::Full
-                               : below ? MatchResult::Below
-                                       : MatchResult::None;
+    const bool endReached = holds(reached, pattern.size);
+    if (!open) words_.resize(wordsAt);
+    keep(p,
+         full    ? MatchResult::Full
+         : below ? MatchResult::Below
+                 : MatchResult::None,
+         open, endReached, below, 0, wordsAt);
+}
+
+void PathMatcher::keep(std::size_t p, MatchResult result, bool open, bool endReached, bool below,
+                       std::uint64_t reached, std::size_t wordsAt) {
     results_[p] = result;
-    if (!open) words_.resize(at);
     // Nothing reached and nothing matched above: nothing at or below this level matches.
     if (!open && !endReached && !below) return;
-    entries_.push_back(Entry{p, open ? at : 0, result, open, endReached, below});
+    entries_.push_back(Entry{static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(wordsAt),
+                             reached, result, open, endReached, below});
 }
 
 }  // namespace qern::util::xml

@@ -19,6 +19,9 @@ public:
     /// Adds a pattern, which must stay alive and unchanged for as long as the matcher is
     /// used; returns its handle, counting from 0. Every pattern is added before `start`.
     std::size_t add(const XPath& pattern);
+    /// Forgets every pattern, keeping the storage, so that the next read's matcher
+    /// allocates nothing once the depth has been seen.
+    void clear();
     /// Stands at the document itself, then follows the steps of `open`: a read that continues
     /// an earlier one begins with elements open.
     void start(const XPath& open);
@@ -33,17 +36,23 @@ private:
     struct Pattern {
         const XPath* path;
         std::size_t size;
-        /// A set of positions has one bit for each of 0 ... size, in this many words.
+        /// A set of positions has one bit for each of 0 ... size, in this many words. Most
+        /// patterns need one, which their entries hold themselves.
         std::size_t words;
-        /// Where the pattern's set of gap steps begins in `gapSets_`.
+        /// Where the pattern's set of gap steps begins in `gapSets_`; its first word, and
+        /// the bit of the end in a pattern of one word.
         std::size_t gapsAt;
+        std::uint64_t gaps;
+        std::uint64_t end;
         bool hasGap;
     };
     /// A pattern that may still match at or below a level.
     struct Entry {
-        std::size_t pattern;
-        /// Where its positions begin in `words_`; only a pattern that is `open` has them.
-        std::size_t wordsAt;
+        std::uint32_t pattern;
+        /// Where the positions of a pattern of several words begin in `words_`.
+        std::uint32_t wordsAt;
+        /// The positions reached, of a pattern of one word.
+        std::uint64_t reached;
         MatchResult result;
         /// Some position short of the pattern's end is reached.
         bool open;
@@ -58,7 +67,10 @@ private:
         std::size_t words;
     };
 
-    void settle(std::size_t pattern, std::size_t wordsAt, bool below);
+    void settle(std::size_t pattern, std::uint64_t reached, bool below);
+    void settleWords(std::size_t pattern, std::size_t wordsAt, bool below);
+    void keep(std::size_t pattern, MatchResult result, bool open, bool endReached, bool below,
+              std::uint64_t reached, std::size_t wordsAt);
 
     std::vector<Pattern> patterns_;
     std::vector<std::uint64_t> gapSets_;

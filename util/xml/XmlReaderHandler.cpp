@@ -51,7 +51,13 @@ bool limited(std::size_t count, std::int32_t maxCount) {
 XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const XmlQuery& root,
                                    const std::string& stopPath, XmlReaderState& state,
                                    const XmlTransformations* transformations, std::string* output)
-    : text_(text), length_(length), state_(state), stopPath_(stopPath), output_(output) {
+    : text_(text),
+      length_(length),
+      state_(state),
+      stopPath_(stopPath),
+      matcher_(state.matcher),
+      output_(output) {
+    matcher_.clear();
     buildNode(root_, root, XPath());
     root_.pattern = std::make_shared<const XPath>();
     linkNodes(root_);

@@ -99,8 +99,8 @@ private:
     std::vector<std::shared_ptr<const std::string>> paths_;
     XPath stopPath_;
     std::size_t stopHandle_ = 0;
-    /// Follows every pattern of the read along the current path.
-    PathMatcher matcher_;
+    /// Follows every pattern of the read along the current path; the state's.
+    PathMatcher& matcher_;
     bool stopRequested_ = false;
     bool earlyStopAllowed_ = true;
     bool attributesWanted_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/xml/ParserSecurity.h"
+#include "util/xml/PathMatcher.h"
 #include "util/xml/XPath.h"
 
 #include <xercesc/framework/XMLPScanToken.hpp>
@@ -74,6 +75,9 @@ public:
     std::unique_ptr<xercesc::XMLTranscoder> nameTranscoder;
     bool moreToCome = true;
     std::uint32_t copiedUpTo = 0;
+    /// The storage of each read's path matcher: a read sets it up anew, with its own
+    /// patterns, but a read of a small header then allocates nothing for it.
+    PathMatcher matcher;
 
 private:
     // The reader keeps every namespace name it has seen, for as long as it lives, at about
