@@ -41,6 +41,23 @@ ParsedPath parsedPath(const std::string& text) {
     return parsed;
 }
 
+// FNV-1a over the UTF-16 units of a name.
+class NameHash {
+public:
+    void add(std::uint32_t unit) { value_ = (value_ ^ unit) * 16777619u; }
+    std::uint32_t value() const { return value_; }
+
+private:
+    std::uint32_t value_ = 2166136261u;
+};
+
+std::uint32_t nameHash(const XMLCh* name) {
+    NameHash hash;
+    for (; *name != 0; ++name)
+        hash.add(*name);
+    return hash.value();
+}
+
 bool limited(std::size_t count, std::int32_t maxCount) {
     // -1 means no limit: compared unsigned it is never reached.
     return count >= static_cast<std::uint32_t>(maxCount);
@@ -260,6 +277,7 @@ std::uint32_t XmlReaderHandler::tagStartBefore(std::uint32_t end) const {
 
 void XmlReaderHandler::scanStartTag(std::uint32_t start, std::uint32_t end) {
     tagAttributes_.clear();
+    tagIndexed_ = false;
     const std::uint32_t width = state_.layout.width;
     const auto more = [&](std::uint32_t at) { return at + width <= end; };
     std::uint32_t at = start + width;
@@ -308,7 +326,11 @@ bool XmlReaderHandler::nameEquals(const TagAttribute& attribute, const XMLCh* qN
         if (qName[i] != unit) return false;
     }
     if (ascii) return qName[i] == 0;
+    const XMLCh* decoded = decodedName(attribute);
+    return decoded != nullptr && xercesc::XMLString::equals(decoded, qName);
+}
 
+const XMLCh* XmlReaderHandler::decodedName(const TagAttribute& attribute) {
     // A name with other characters is compared in the parser's terms, decoded as the
     // document is.
     if (!state_.nameTranscoder) {
@@ -316,7 +338,7 @@ bool XmlReaderHandler::nameEquals(const TagAttribute& attribute, const XMLCh* qN
         state_.nameTranscoder.reset(xercesc::XMLPlatformUtils::fgTransService->makeNewTranscoderFor(
             state_.sourceEncoding.c_str(), code, 1024, xercesc::XMLPlatformUtils::fgMemoryManager));
         if (code != xercesc::XMLTransService::Ok) state_.nameTranscoder.reset();
-        if (!state_.nameTranscoder) return false;
+        if (!state_.nameTranscoder) return nullptr;
     }
     const std::uint32_t bytes = attribute.nameEnd - attribute.nameStart;
     decodedName_.resize(bytes + 1);
@@ -326,7 +348,73 @@ bool XmlReaderHandler::nameEquals(const TagAttribute& attribute, const XMLCh* qN
         reinterpret_cast<const XMLByte*>(text_ + attribute.nameStart), bytes, decodedName_.data(),
         bytes, eaten, sizes.data());
     decodedName_[made] = 0;
-    return xercesc::XMLString::equals(decodedName_.data(), qName);
+    return decodedName_.data();
+}
+
+bool XmlReaderHandler::isNamespaceDeclaration(const TagAttribute& attribute) const {
+    const std::uint32_t width = state_.layout.width;
+    std::uint32_t at = attribute.nameStart;
+    for (const char c : {'x', 'm', 'l', 'n', 's'}) {
+        if (at >= attribute.nameEnd || unitAt(at) != static_cast<std::uint32_t>(c)) return false;
+        at += width;
+    }
+    return at >= attribute.nameEnd || unitAt(at) == ':';
+}
+
+const XmlReaderHandler::TagAttribute* XmlReaderHandler::findInTag(const XMLCh* qName,
+                                                                  std::size_t& next) {
+    // The parser reports the attributes in the tag's order, leaving out namespace
+    // declarations and adding defaulted attributes after the rest, so the next one in the
+    // tag is nearly always the one; the others are looked up by name, and a start tag with
+    // tens of thousands of attributes still costs time in proportion to its length.
+    while (next < tagAttributes_.size()) {
+        const TagAttribute& candidate = tagAttributes_[next];
+        if (nameEquals(candidate, qName)) return &tagAttributes_[next++];
+        if (!isNamespaceDeclaration(candidate)) break;
+        ++next;
+    }
+    if (!tagIndexed_) indexTag();
+    const std::uint32_t hash = nameHash(qName);
+    const std::size_t mask = tagIndex_.size() - 1;
+    for (std::size_t slot = hash & mask; tagIndex_[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t i = tagIndex_[slot] - 1;
+        if (tagAttributes_[i].hash == hash && nameEquals(tagAttributes_[i], qName)) {
+            next = i + 1;
+            return &tagAttributes_[i];
+        }
+    }
+    return nullptr;
+}
+
+void XmlReaderHandler::indexTag() {
+    tagIndexed_ = true;
+    std::size_t buckets = 16;
+    while (buckets < 2 * tagAttributes_.size())
+        buckets *= 2;
+    tagIndex_.assign(buckets, 0);
+    for (std::size_t i = 0; i < tagAttributes_.size(); ++i) {
+        TagAttribute& attribute = tagAttributes_[i];
+        attribute.hash = hashOfTagName(attribute);
+        std::size_t slot = attribute.hash & (buckets - 1);
+        while (tagIndex_[slot] != 0)
+            slot = (slot + 1) & (buckets - 1);
+        tagIndex_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+std::uint32_t XmlReaderHandler::hashOfTagName(const TagAttribute& attribute) {
+    const std::uint32_t width = state_.layout.width;
+    NameHash hash;
+    for (std::uint32_t at = attribute.nameStart; at < attribute.nameEnd; at += width) {
+        const std::uint32_t unit = unitAt(at);
+        if (width == 1 && unit > 127) {
+            // An undecodable name never equals a reported one; any bucket will do.
+            const XMLCh* decoded = decodedName(attribute);
+            return decoded == nullptr ? 0 : nameHash(decoded);
+        }
+        hash.add(unit);
+    }
+    return hash.value();
 }
 
 bool XmlReaderHandler::attributeNamed(const XMLCh* localName) const {
@@ -348,22 +436,14 @@ void XmlReaderHandler::recordAttributes(const xercesc::Attributes& attributes,
                                         std::uint32_t tagEnd) {
     // The tag is scanned only once an attribute turns up that some query may take.
     bool scanned = false;
+    std::size_t next = 0;
     for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
         if (!anyAttribute_ && !attributeNamed(attributes.getLocalName(i))) continue;
         if (!scanned) {
             scanStartTag(tagStartBefore(tagEnd), tagEnd);
             scanned = true;
         }
-        // Pair by name: the parser leaves out namespace declarations and adds defaulted
-        // attributes, so its order does not follow the tag's.
-        const XMLCh* qName = attributes.getQName(i);
-        const TagAttribute* found = nullptr;
-        for (const TagAttribute& candidate : tagAttributes_) {
-            if (nameEquals(candidate, qName)) {
-                found = &candidate;
-                break;
-            }
-        }
+        const TagAttribute* found = findInTag(attributes.getQName(i), next);
         if (found == nullptr) continue;
         assignNarrowString(attributes.getLocalName(i), name_);
         state_.currentPath.push(name_, XPathStep::kAnyPosition, XPathStep::kAttribute);

@@ -63,6 +63,8 @@ private:
     };
     struct TagAttribute {
         std::uint32_t nameStart, nameEnd, valueStart, valueEnd;
+        /// Of the name as the parser reports it; set when the tag is indexed.
+        std::uint32_t hash;
     };
     struct Transformation {
         XPath pattern;
@@ -88,6 +90,11 @@ private:
     std::uint32_t tagStartBefore(std::uint32_t end) const;
     void scanStartTag(std::uint32_t start, std::uint32_t end);
     bool nameEquals(const TagAttribute& attribute, const XMLCh* qName);
+    const XMLCh* decodedName(const TagAttribute& attribute);
+    bool isNamespaceDeclaration(const TagAttribute& attribute) const;
+    const TagAttribute* findInTag(const XMLCh* qName, std::size_t& next);
+    void indexTag();
+    std::uint32_t hashOfTagName(const TagAttribute& attribute);
     void recordAttributes(const xercesc::Attributes& attributes, std::uint32_t tagEnd);
     bool attributeNamed(const XMLCh* localName) const;
 
@@ -116,6 +123,9 @@ private:
     std::string name_;
     std::vector<Node*> chain_;
     std::vector<TagAttribute> tagAttributes_;
+    /// Open addressing over `tagAttributes_` (index + 1, 0 for none), made on first need.
+    std::vector<std::uint32_t> tagIndex_;
+    bool tagIndexed_ = false;
     std::vector<XMLCh> decodedName_;
 };
 

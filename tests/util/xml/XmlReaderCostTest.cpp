@@ -52,6 +52,30 @@ TEST(XmlReaderCostTest, ManyDistinctSiblingNames) {
     EXPECT_EQ(result.value(last), "second");
 }
 
+TEST(XmlReaderCostTest, ManyAttributesWithAQueryThatTakesThemAll) {
+    // Namespace declarations are in the tag but not reported; defaulted attributes are
+    // reported but not in the tag.
+    const int count = 80000;
+    std::string declared = "<!DOCTYPE R [<!ATTLIST R";
+    std::string tag = "<R";
+    for (int i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 4 == 0) declared += " d" + n + " CDATA \"" + n + "\"";
+        if (i % 1000 == 0) tag += " xmlns:p" + n + "=\"urn:" + n + "\"";
+        tag += " a" + n + "=\"" + n + "\"";
+    }
+    const std::string text = declared + ">]>" + tag + "><E b='x'/></R>";
+    XmlQuery root;
+    const std::int32_t all = root.add(XmlQuery("//", -1));
+    const std::int32_t some = root.add(XmlQuery("/R/@a79999", -1));
+    XmlReadResult result;
+    EXPECT_LT(secondsFor([&] { result = read(text, root); }), kSeconds);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    // R, E, every attribute written in a tag; the defaulted ones have no span.
+    EXPECT_EQ(result.count(all), 2u + count + 1u);
+    EXPECT_EQ(result.value(some), "79999");
+}
+
 TEST(XmlReaderCostTest, GapsAtEveryDepth) {
     const int depth = 4000;
     const std::string text = repeated("<E>", depth) + "x" + repeated("</E>", depth);

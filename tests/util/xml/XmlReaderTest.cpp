@@ -544,6 +544,33 @@ TEST(XmlReaderTest, PairsEveryAttributeWithItsOwnNameInTheTag) {
     }
 }
 
+TEST(XmlReaderTest, PairsAttributesThatTheParserReportsOutOfTheTagsOrder) {
+    const std::string latin9 = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>";
+    const std::string defaults = "<!DOCTYPE R [<!ATTLIST E d CDATA \"x\" b CDATA \"y\">]>";
+    const struct {
+        std::string text;
+        const char* path;
+        std::vector<std::string> want;
+    } cases[] = {
+        // Attributes that no query takes are passed over, also names beyond ASCII.
+        {latin9 + "<R><E \xFC=\"1\" a=\"2\" \xE4=\"3\" b=\"4\"/></R>", "/R/E/@b", {"4"}},
+        {"<R><E \xC3\xBC=\"1\" a=\"2\" b=\"4\"/></R>", "/R/E/@a", {"2"}},
+        // Defaulted attributes have no span of their own.
+        {defaults + "<R><E a=\"1\" b=\"2\"/></R>", "/R/E/@b", {"2"}},
+        {defaults + "<R><E a=\"1\"/></R>", "/R/E/@d", {}},
+        {defaults + "<R><E a=\"1\" b=\"2\"/></R>", "/R/E//", {"1", "2"}},
+        {defaults + "<R><E xmlns:p=\"urn:p\" p:d=\"1\"/></R>", "//@d", {"1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        XmlQuery root;
+        const std::int32_t handle = root.add(XmlQuery(c.path, -1));
+        const XmlReadResult result = read(c.text, root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(spansOf(result, handle), c.want);
+    }
+}
+
 TEST(XmlReaderTest, AttributeValuesAreRawSpansResolvedOnDemand) {
     const std::string text = "<A v=\"a &amp; b\" w=\"&#x41;&#66;\"/>";
     XmlQuery root;
