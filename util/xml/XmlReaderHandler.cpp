@@ -58,6 +58,11 @@ std::uint32_t nameHash(const XMLCh* name) {
     return hash.value();
 }
 
+const std::shared_ptr<const XPath>& emptyPattern() {
+    static const auto* empty = new std::shared_ptr<const XPath>(std::make_shared<const XPath>());
+    return *empty;
+}
+
 bool limited(std::size_t count, std::int32_t maxCount) {
     // -1 means no limit: compared unsigned it is never reached.
     return count >= static_cast<std::uint32_t>(maxCount);
@@ -76,7 +81,6 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
       output_(output) {
     matcher_.clear();
     buildNode(root_, root, XPath());
-    root_.pattern = std::make_shared<const XPath>();
     linkNodes(root_);
     root_.entry = &rootEntry_;
     rootEntry_.path = root_.pathText;
@@ -98,9 +102,15 @@ XmlReaderHandler::~XmlReaderHandler() = default;
 
 void XmlReaderHandler::buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern) {
     ParsedPath parsed = parsedPath(query.path());
-    node.pattern = parentPattern.isEmpty()
-                       ? std::move(parsed.pattern)
-                       : std::make_shared<const XPath>(parentPattern.concat(*parsed.pattern));
+    if (&node == &root_) {
+        // The root stands for the document whatever its path says, so that its children's
+        // paths mean the same under every root.
+        node.pattern = emptyPattern();
+    } else if (parentPattern.isEmpty()) {
+        node.pattern = std::move(parsed.pattern);
+    } else {
+        node.pattern = std::make_shared<const XPath>(parentPattern.concat(*parsed.pattern));
+    }
     paths_.push_back(std::move(parsed.text));
     node.pathText = paths_.back().get();
     node.maxCount = query.maxCount();

@@ -209,6 +209,22 @@ TEST(XmlReaderTest, GroupsChildrenOfParentsWithAndWithoutGaps) {
     }
 }
 
+TEST(XmlReaderTest, TheRootsOwnPathLeavesItsChildrensPathsAsTheyAre) {
+    const std::string text = "<A><B>x</B><A><B>y</B></A></A>";
+    for (const char* rootPath : {"/", "/A", "/A/B", "//"}) {
+        SCOPED_TRACE(rootPath);
+        XmlQuery root(rootPath, -1);
+        const std::int32_t relative = root.add(XmlQuery("B", -1));
+        const std::int32_t absolute = root.add(XmlQuery("/A/B", -1));
+        const std::int32_t nested = root.add(XmlQuery("A/A/B", -1));
+        const XmlReadResult result = read(text, root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(spansOf(result, relative), std::vector<std::string>{});
+        EXPECT_EQ(spansOf(result, absolute), std::vector<std::string>{"x"});
+        EXPECT_EQ(spansOf(result, nested), std::vector<std::string>{"y"});
+    }
+}
+
 TEST(XmlReaderTest, QueryWithoutGroupsGivesNoResults) {
     const std::string text = "<Q><F>1</F></Q>";
     XmlQuery records("/Q/G", -1);
