@@ -228,7 +228,15 @@ std::string parseXmlFragment(const std::string& path, const char* start, std::ui
         xercesc::XercesDOMParser& parser = fragmentParser();
         parser.setSkipDTDValidation(true);
         // One buffer for all values: the fragment parser is one object for the process too.
+        // A huge value must not keep its room for the rest of the process: past a small
+        // cap the buffer is given back once the value has been parsed.
         static std::string wrapped;
+        struct GiveBack {
+            std::string& buffer;
+            ~GiveBack() {
+                if (buffer.capacity() > std::size_t{64} * 1024) std::string().swap(buffer);
+            }
+        } giveBack{wrapped};
         wrapped.assign(transcoder.open()).append(start, length).append(transcoder.close());
         parser.reset();
         xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(wrapped.data()),

@@ -1,10 +1,17 @@
 // Documents and paths of hostile shapes: many siblings, many attributes, deep nesting,
-// paths of many gaps. Each read must cost time in proportion to the bytes read; the limits
-// are generous, where reads that cost time in proportion to a square took minutes.
+// paths of many gaps, one huge value. Each read must cost time in proportion to the bytes
+// read, and nothing may keep the room that one huge value needed; the limits are generous,
+// where reads that cost time in proportion to a square took minutes.
 
+#include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -114,6 +121,45 @@ TEST(XmlReaderCostTest, PathsOfTensOfThousandsOfGaps) {
     std::string output;
     EXPECT_LT(secondsFor([&] { output = transformXml(text, gaps + "B", "z"); }), kSeconds);
     EXPECT_EQ(output, "<A><B>z</B><C>y</C></A>");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QERN_HEAP_FIGURES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QERN_HEAP_FIGURES 0
+#endif
+#endif
+#if !defined(QERN_HEAP_FIGURES) && defined(__GLIBC__)
+#define QERN_HEAP_FIGURES 1
+#endif
+
+TEST(XmlReaderCostTest, AHugeValueGivesItsRoomBackOnceResolved) {
+#if QERN_HEAP_FIGURES
+    // The C library's own count of the bytes in use; the sanitizers' allocators keep
+    // figures of their own.
+    const auto inUse = [] {
+        const struct mallinfo2 figures = mallinfo2();
+        return figures.uordblks + figures.hblkhd;
+    };
+    std::string failed;
+    const auto transcoder = XmlValueTranscoder::make("ISO-8859-15", "ISO-8859-15", failed);
+    ASSERT_TRUE(transcoder);
+    const auto resolve = [&](const std::string& fragment) {
+        return resolveXmlFragment("/P", fragment.data(),
+                                  static_cast<std::uint32_t>(fragment.size()), *transcoder);
+    };
+    // A reference takes the value through the fragment parser.
+    EXPECT_EQ(resolve("a &amp; b"), "a & b");
+    const std::size_t before = inUse();
+    EXPECT_EQ(resolve("&amp;" + std::string(std::size_t{16} << 20, 'x')).size(),
+              (std::size_t{16} << 20) + 1);
+    // The parser keeps a couple of mebibytes of its own whatever the value's size.
+    EXPECT_LT(inUse(), before + (std::size_t{8} << 20));
+    EXPECT_EQ(resolve("a &amp; b"), "a & b");
+#else
+    GTEST_SKIP() << "no heap figures here";
+#endif
 }
 
 }  // namespace
