@@ -74,6 +74,7 @@ void PathMatcher::start(const XPath& open) {
     entries_.clear();
     words_.clear();
     levels_.assign(1, Level{0, 0});
+    if (patterns_.empty()) return;
     for (std::size_t p = 0; p < patterns_.size(); ++p) {
         if (patterns_[p].words == 1) {
             settle(p, 1, false);
@@ -88,7 +89,7 @@ void PathMatcher::start(const XPath& open) {
         push(open[i]);
 }
 
-void PathMatcher::push(const XPathStep& step) {
+void PathMatcher::descend(const XPathStep& step) {
     const std::size_t begin = levels_.back().entries;
     const std::size_t end = entries_.size();
     levels_.push_back(Level{end, words_.size()});
@@ -111,7 +112,19 @@ void PathMatcher::push(const XPathStep& step) {
                 const auto position = static_cast<std::size_t>(__builtin_ctzll(candidates));
                 if (sameStep(steps[position], step)) taken |= bit(position);
             }
-            settle(entry.pattern, inGap | (taken << 1), below);
+            std::uint64_t next = inGap | (taken << 1);
+            const bool full = (next & pattern.end) != 0;
+            if (pattern.hasGap) passGaps(&pattern.gaps, &next, 1);
+            const MatchResult result = full    ? MatchResult::Full
+                                       : below ? MatchResult::Below
+                                               : MatchResult::None;
+            results_[entry.pattern] = result;
+            const bool open = (next & ~pattern.end) != 0;
+            const bool endReached = (next & pattern.end) != 0;
+            // Nothing reached and nothing matched above: nothing further down matches.
+            if (open || endReached || below) {
+                entries_.push_back(Entry{entry.pattern, 0, next, result, open, endReached, below});
+            }
             continue;
         }
         const std::size_t at = words_.size();
@@ -138,7 +151,7 @@ void PathMatcher::push(const XPathStep& step) {
     }
 }
 
-void PathMatcher::pop() {
+void PathMatcher::ascend() {
     if (levels_.size() <= 1) return;
     const Level top = levels_.back();
     levels_.pop_back();

@@ -26,9 +26,13 @@ public:
     /// an earlier one begins with elements open.
     void start(const XPath& open);
     /// One step down, to an element or an attribute; a concrete step is never a gap.
-    void push(const XPathStep& step);
+    void push(const XPathStep& step) {
+        if (!patterns_.empty()) descend(step);
+    }
     /// Back up by the last step pushed; nothing at the document itself.
-    void pop();
+    void pop() {
+        if (!patterns_.empty()) ascend();
+    }
     /// What `XPath::match` gives for the pattern of `handle` against the path pushed so far.
     MatchResult result(std::size_t handle) const { return results_[handle]; }
 
@@ -67,6 +71,8 @@ private:
         std::size_t words;
     };
 
+    void descend(const XPathStep& step);
+    void ascend();
     void settle(std::size_t pattern, std::uint64_t reached, bool below);
     void settleWords(std::size_t pattern, std::size_t wordsAt, bool below);
     void keep(std::size_t pattern, MatchResult result, bool open, bool endReached, bool below,

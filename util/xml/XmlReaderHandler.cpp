@@ -63,6 +63,8 @@ const std::shared_ptr<const XPath>& emptyPattern() {
     return *empty;
 }
 
+constexpr std::size_t kComparedSteps = 16;
+
 bool limited(std::size_t count, std::int32_t maxCount) {
     // -1 means no limit: compared unsigned it is never reached.
     return count >= static_cast<std::uint32_t>(maxCount);
@@ -89,10 +91,10 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
             transformations_.push_back({XPath(entry.path), entry.function});
         }
         for (Transformation& transformation : transformations_) {
-            transformation.matcherHandle = matcher_.add(transformation.pattern);
+            transformation.matcherHandle = follow(transformation.pattern);
         }
     }
-    if (!stopPath_.isEmpty()) stopHandle_ = matcher_.add(stopPath_);
+    stopHandle_ = follow(stopPath_);
     // A read that continues another finds elements open; their levels are matched here once.
     matcher_.start(state_.currentPath);
     if (state_.locator != nullptr) state_.entityGuard.setLocator(state_.locator);
@@ -124,6 +126,7 @@ void XmlReaderHandler::buildNode(Node& node, const XmlQuery& query, const XPath&
             if (last.kind == XPathStep::kAttribute) attributeNames_.push_back(last.name);
         }
     }
+    node.childrenFrom = node.pattern->hasGap() ? 0 : node.pattern->size();
     node.children.resize(query.children().size());
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         buildNode(node.children[i], query.children()[i], *node.pattern);
@@ -135,7 +138,11 @@ void XmlReaderHandler::linkNodes(Node& node) {
         Node& child = node.children[i];
         child.parent = &node;
         child.index = i;
-        child.matcherHandle = matcher_.add(*child.pattern);
+        child.matcherHandle = follow(*child.pattern);
+        const std::size_t from = node.childrenFrom;
+        if (from < child.pattern->size() && (*child.pattern)[from].kind != XPathStep::kGap) {
+            child.leadStep = &(*child.pattern)[from];
+        }
         linkNodes(child);
     }
 }
@@ -180,10 +187,43 @@ void XmlReaderHandler::forgetEntries(Node& node) {
     }
 }
 
+std::size_t XmlReaderHandler::follow(const XPath& pattern) {
+    // A pattern without gaps can stand only for the path down to its own length, so it is
+    // compared with the current path step by step, from where its parent left off: for
+    // the few short paths of nearly every read that costs less than keeping sets of
+    // positions. Those sets serve the patterns with gaps, and long ones, whose comparison
+    // would grow with the depth.
+    return pattern.hasGap() || pattern.size() > kComparedSteps ? matcher_.add(pattern) : kUnmatched;
+}
+
+MatchResult XmlReaderHandler::matchChild(const Node& node, const Node& child) const {
+    if (child.matcherHandle != kUnmatched) return matcher_.result(child.matcherHandle);
+    // Only the root and nodes whose pattern the current path lies below get here, and
+    // neither the child's pattern, nor its parent's, nor the path holds a gap.
+    const XPath& path = state_.currentPath;
+    const std::size_t from = node.childrenFrom;
+    const XPathStep* lead = child.leadStep;
+    if (lead == nullptr) return child.pattern->matchFrom(path, from);
+    // The first comparison of the match, made here: it rules out most children.
+    if (from >= path.size()) return MatchResult::None;
+    const XPathStep& step = path[from];
+    if (lead->position != XPathStep::kAnyPosition && step.position != XPathStep::kAnyPosition &&
+        lead->position != step.position) {
+        return MatchResult::None;
+    }
+    if (lead->kind != step.kind || lead->name != step.name) return MatchResult::None;
+    return child.pattern->matchFrom(path, from + 1);
+}
+
+bool XmlReaderHandler::matchesHere(const XPath& pattern, std::size_t matcherHandle) const {
+    if (matcherHandle != kUnmatched) return matcher_.result(matcherHandle) == MatchResult::Full;
+    return pattern.matchesExactly(state_.currentPath);
+}
+
 bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t length) {
     bool recorded = false;
     for (Node& child : node.children) {
-        switch (matcher_.result(child.matcherHandle)) {
+        switch (matchChild(node, child)) {
             case MatchResult::Full:
                 if (child.entry == nullptr) giveEntry(child);
                 if (!limited(child.entry->matches.size(), child.maxCount)) {
@@ -493,7 +533,7 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
     state_.spans.push_back(tagEnd);
     state_.currentOffset = tagEnd;
 
-    if (!stopPath_.isEmpty() && matchesHere(stopHandle_)) {
+    if (!stopPath_.isEmpty() && matchesHere(stopPath_, stopHandle_)) {
         stopRequested_ = true;
         return;
     }
@@ -502,7 +542,7 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
         if (stopRequested_) return;
     }
     for (const Transformation& transformation : transformations_) {
-        if (!matchesHere(transformation.matcherHandle)) continue;
+        if (!matchesHere(transformation.pattern, transformation.matcherHandle)) continue;
         if (copiedUpTo_ < tagEnd) output_->append(text_ + copiedUpTo_, tagEnd - copiedUpTo_);
         copiedUpTo_ = tagEnd;
     }
@@ -520,7 +560,7 @@ void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const,
     state_.spans.pop_back();
 
     for (const Transformation& transformation : transformations_) {
-        if (!matchesHere(transformation.matcherHandle)) continue;
+        if (!matchesHere(transformation.pattern, transformation.matcherHandle)) continue;
         if (copiedUpTo_ <= end) {
             const std::string old(text_ + copiedUpTo_, end - copiedUpTo_);
             output_->append(transformation.function->transform(old));

@@ -49,6 +49,8 @@ public:
     void fatalError(const xercesc::SAXParseException& exception) override;
 
 private:
+    static constexpr std::size_t kUnmatched = static_cast<std::size_t>(-1);
+
     struct Node {
         /// Shared with every read that has a query of the same path.
         std::shared_ptr<const XPath> pattern;
@@ -58,8 +60,15 @@ private:
         Node* parent = nullptr;
         std::size_t index = 0;
         XmlMatchEntry* entry = nullptr;
-        /// The pattern's handle in the matcher; the root has none.
-        std::size_t matcherHandle = 0;
+        /// A pattern with gaps is followed by the matcher, under this handle.
+        std::size_t matcherHandle = kUnmatched;
+        /// Where a child without gaps is first compared with the current path: after this
+        /// node's steps, which a path that lies below this node's pattern has matched one
+        /// for one, unless the pattern holds a gap.
+        std::size_t childrenFrom = 0;
+        /// The step of this node's pattern that follows its parent's `childrenFrom`, when
+        /// it names an element or attribute: most nodes are told apart by it alone.
+        const XPathStep* leadStep = nullptr;
     };
     struct TagAttribute {
         std::uint32_t nameStart, nameEnd, valueStart, valueEnd;
@@ -69,14 +78,14 @@ private:
     struct Transformation {
         XPath pattern;
         ITransformationFunction* function;
-        std::size_t matcherHandle = 0;
+        std::size_t matcherHandle = kUnmatched;
     };
 
     void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
     void linkNodes(Node& node);
-    bool matchesHere(std::size_t handle) const {
-        return matcher_.result(handle) == MatchResult::Full;
-    }
+    std::size_t follow(const XPath& pattern);
+    MatchResult matchChild(const Node& node, const Node& child) const;
+    bool matchesHere(const XPath& pattern, std::size_t matcherHandle) const;
     bool record(Node& node, std::uint32_t start, std::uint32_t length);
     void giveEntry(Node& node);
     static void forgetEntries(Node& node);
@@ -105,8 +114,8 @@ private:
     XmlMatchEntry rootEntry_;
     std::vector<std::shared_ptr<const std::string>> paths_;
     XPath stopPath_;
-    std::size_t stopHandle_ = 0;
-    /// Follows every pattern of the read along the current path; the state's.
+    std::size_t stopHandle_ = kUnmatched;
+    /// Follows the read's patterns that hold gaps along the current path; the state's.
     PathMatcher& matcher_;
     bool stopRequested_ = false;
     bool earlyStopAllowed_ = true;

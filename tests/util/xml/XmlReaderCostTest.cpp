@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qern::util::xml {
 namespace {
@@ -90,11 +91,13 @@ TEST(XmlReaderCostTest, GapsAtEveryDepth) {
     XmlQuery root;
     const std::int32_t all = root.add(XmlQuery(gaps, -1));
     const std::int32_t inner = root.add(XmlQuery(gaps + "E" + gaps + "E/" + gaps, -1));
+    const std::int32_t innermost = root.add(XmlQuery(repeated("/E", depth), -1));
     XmlReadResult result;
     EXPECT_LT(secondsFor([&] { result = read(text, root, gaps + "F"); }), kSeconds);
     ASSERT_FALSE(result.hasError()) << result.errorText();
     EXPECT_EQ(result.count(all), static_cast<std::size_t>(depth));
     EXPECT_EQ(result.count(inner), static_cast<std::size_t>(depth - 2));
+    EXPECT_EQ(result.values(innermost), std::vector<std::string>{"x"});
 
     std::string output;
     EXPECT_LT(secondsFor([&] { output = transformXml(text, gaps + "F", "y"); }), kSeconds);

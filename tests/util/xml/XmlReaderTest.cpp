@@ -225,6 +225,39 @@ TEST(XmlReaderTest, TheRootsOwnPathLeavesItsChildrensPathsAsTheyAre) {
     }
 }
 
+TEST(XmlReaderTest, GroupsChildrenOfLongPaths) {
+    std::string levels;
+    for (int i = 0; i < 16; ++i)
+        levels += "/L";
+    std::string text = "<Q>";
+    for (int i = 0; i < 16; ++i)
+        text += "<L>";
+    text += "<F id='a'><N>1</N></F><F id='b'><N>2</N><N>3</N></F>";
+    for (int i = 0; i < 16; ++i)
+        text += "</L>";
+    text += "</Q>";
+
+    XmlQuery records("/Q" + levels + "/F", -1);
+    const std::int32_t secondN = records.add(XmlQuery("N[2]", -1));
+    const std::int32_t id = records.add(XmlQuery("@id", -1));
+    XmlQuery document("/Q", -1);
+    const std::int32_t anyN = document.add(XmlQuery(levels.substr(1) + "/F/N", -1));
+    XmlQuery root;
+    const std::int32_t recordsHandle = root.add(records);
+    const std::int32_t documentHandle = root.add(document);
+    const XmlReadResult result = read(text, root);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    const std::vector<XmlReadResult> groups = result.subResults(recordsHandle);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].values(secondN), std::vector<std::string>{});
+    EXPECT_EQ(groups[0].values(id), std::vector<std::string>{"a"});
+    EXPECT_EQ(groups[1].values(secondN), std::vector<std::string>{"3"});
+    EXPECT_EQ(groups[1].values(id), std::vector<std::string>{"b"});
+    const std::vector<XmlReadResult> whole = result.subResults(documentHandle);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].values(anyN), (std::vector<std::string>{"1", "2", "3"}));
+}
+
 TEST(XmlReaderTest, QueryWithoutGroupsGivesNoResults) {
     const std::string text = "<Q><F>1</F></Q>";
     XmlQuery records("/Q/G", -1);
