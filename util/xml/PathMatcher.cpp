@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kBits = 64;
 
+// The rule of `XPath::match` for two steps, neither of them a gap.
 bool sameStep(const XPathStep& pattern, const XPathStep& concrete) {
     const bool positionsAgree = pattern.position == XPathStep::kAnyPosition ||
                                 concrete.position == XPathStep::kAnyPosition ||

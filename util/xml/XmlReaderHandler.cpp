@@ -197,22 +197,23 @@ std::size_t XmlReaderHandler::follow(const XPath& pattern) {
 }
 
 MatchResult XmlReaderHandler::matchChild(const Node& node, const Node& child) const {
-    if (child.matcherHandle != kUnmatched) return matcher_.result(child.matcherHandle);
-    // Only the root and nodes whose pattern the current path lies below get here, and
-    // neither the child's pattern, nor its parent's, nor the path holds a gap.
+    // Only the root and nodes whose pattern the current path lies below get here.
     const XPath& path = state_.currentPath;
     const std::size_t from = node.childrenFrom;
     const XPathStep* lead = child.leadStep;
-    if (lead == nullptr) return child.pattern->matchFrom(path, from);
-    // The first comparison of the match, made here: it rules out most children.
-    if (from >= path.size()) return MatchResult::None;
-    const XPathStep& step = path[from];
-    if (lead->position != XPathStep::kAnyPosition && step.position != XPathStep::kAnyPosition &&
-        lead->position != step.position) {
-        return MatchResult::None;
+    if (lead != nullptr) {
+        // The first comparison of the match, made here: it rules out most children, also
+        // those that the matcher follows.
+        if (from >= path.size()) return MatchResult::None;
+        const XPathStep& step = path[from];
+        if (lead->position != XPathStep::kAnyPosition && step.position != XPathStep::kAnyPosition &&
+            lead->position != step.position) {
+            return MatchResult::None;
+        }
+        if (lead->kind != step.kind || lead->name != step.name) return MatchResult::None;
     }
-    if (lead->kind != step.kind || lead->name != step.name) return MatchResult::None;
-    return child.pattern->matchFrom(path, from + 1);
+    if (child.matcherHandle != kUnmatched) return matcher_.result(child.matcherHandle);
+    return child.pattern->matchFrom(path, lead == nullptr ? from : from + 1);
 }
 
 bool XmlReaderHandler::matchesHere(const XPath& pattern, std::size_t matcherHandle) const {

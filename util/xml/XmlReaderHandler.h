@@ -60,7 +60,7 @@ private:
         Node* parent = nullptr;
         std::size_t index = 0;
         XmlMatchEntry* entry = nullptr;
-        /// A pattern with gaps is followed by the matcher, under this handle.
+        /// The handle of a pattern that the matcher follows: one with gaps, or a long one.
         std::size_t matcherHandle = kUnmatched;
         /// Where a child without gaps is first compared with the current path: after this
         /// node's steps, which a path that lies below this node's pattern has matched one
@@ -115,7 +115,8 @@ private:
     std::vector<std::shared_ptr<const std::string>> paths_;
     XPath stopPath_;
     std::size_t stopHandle_ = kUnmatched;
-    /// Follows the read's patterns that hold gaps along the current path; the state's.
+    /// Follows the read's patterns with gaps, and its long ones, along the current path;
+    /// the state's, whose storage outlives the read.
     PathMatcher& matcher_;
     bool stopRequested_ = false;
     bool earlyStopAllowed_ = true;

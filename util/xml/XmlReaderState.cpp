@@ -68,6 +68,7 @@ bool XmlReaderState::recycle() {
     used_ = 0;
     levels_.assign(1, Level());
     buckets_.clear();
+    matcher.clear();
     return true;
 }
 
