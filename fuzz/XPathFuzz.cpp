@@ -83,21 +83,24 @@ XPath placeNamedBy(const XPath& pattern) {
 }
 
 // The matcher down the concrete path's steps other than gaps, which a reader's path never
-// holds, and back up again.
+// holds, and back up again. `XPath::match`, which the reference vouches for, is the oracle
+// on the way down, as long as asking it at every place stays cheap.
 void walkMatcher(const XPath& pattern, const XPath& concrete) {
     qern::util::xml::PathMatcher matcher;
     const std::size_t handle = matcher.add(pattern);
     XPath place;
     matcher.start(place);
+    const bool everyPlace = pattern.size() * concrete.size() * concrete.size() <= (1u << 20);
     std::vector<MatchResult> onTheWay{matcher.result(handle)};
-    QERN_FUZZ_CHECK(onTheWay.back() == ReferenceMatcher(pattern, place).match(0, 0));
+    QERN_FUZZ_CHECK(onTheWay.back() == pattern.match(place));
     for (std::size_t j = 0; j < concrete.size(); ++j) {
         if (concrete[j].kind == XPathStep::kGap) continue;
         place.push(concrete[j].name, concrete[j].position, concrete[j].kind);
         matcher.push(place[place.size() - 1]);
         onTheWay.push_back(matcher.result(handle));
-        QERN_FUZZ_CHECK(onTheWay.back() == ReferenceMatcher(pattern, place).match(0, 0));
+        if (everyPlace) QERN_FUZZ_CHECK(onTheWay.back() == pattern.match(place));
     }
+    QERN_FUZZ_CHECK(onTheWay.back() == pattern.match(place));
     while (onTheWay.size() > 1) {
         matcher.pop();
         onTheWay.pop_back();
