@@ -133,8 +133,10 @@ void XmlReaderState::openElement() {
 
 void XmlReaderState::closeElement() {
     if (levels_.size() <= 1) return;
-    used_ = levels_.back().counters;
-    buckets_.resize(levels_.back().buckets);
+    const Level& closed = levels_.back();
+    used_ = closed.counters;
+    // Only the closing level's own index can lie beyond where it began.
+    if (closed.bucketCount != 0) buckets_.resize(closed.buckets);
     levels_.pop_back();
 }
 
