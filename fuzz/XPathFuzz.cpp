@@ -90,7 +90,8 @@ void walkMatcher(const XPath& pattern, const XPath& concrete) {
     const std::size_t handle = matcher.add(pattern);
     XPath place;
     matcher.start(place);
-    const bool everyPlace = pattern.size() * concrete.size() * concrete.size() <= (1u << 20);
+    const std::uint64_t length = concrete.size();
+    const bool everyPlace = pattern.size() * length * length <= (std::uint64_t{1} << 20);
     std::vector<MatchResult> onTheWay{matcher.result(handle)};
     QERN_FUZZ_CHECK(onTheWay.back() == pattern.match(place));
     for (std::size_t j = 0; j < concrete.size(); ++j) {
