@@ -1,10 +1,12 @@
 // Path texts parsed and matched. The pattern is matched against the concrete path that
 // the reader would build for the place it names, and against a concrete path made from
 // the rest of the bytes, where a plain recursive reading of the matching rules is the
-// oracle.
+// oracle; the reader's step-by-step matcher, walking that path down and back up, must
+// give what the oracle gives for every place on the way.
 
 #include "FuzzSupport.h"
 
+#include "util/xml/PathMatcher.h"
 #include "util/xml/XPath.h"
 
 #include <boost/lexical_cast.hpp>
@@ -14,6 +16,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -79,6 +82,33 @@ XPath placeNamedBy(const XPath& pattern) {
     return place;
 }
 
+// The matcher down the concrete path's steps other than gaps, which a reader's path never
+// holds, and back up again. `XPath::match`, which the reference vouches for, is the oracle
+// on the way down, as long as asking it at every place stays cheap.
+void walkMatcher(const XPath& pattern, const XPath& concrete) {
+    qern::util::xml::PathMatcher matcher;
+    const std::size_t handle = matcher.add(pattern);
+    XPath place;
+    matcher.start(place);
+    const std::uint64_t length = concrete.size();
+    const bool everyPlace = pattern.size() * length * length <= (std::uint64_t{1} << 20);
+    std::vector<MatchResult> onTheWay{matcher.result(handle)};
+    QERN_FUZZ_CHECK(onTheWay.back() == pattern.match(place));
+    for (std::size_t j = 0; j < concrete.size(); ++j) {
+        if (concrete[j].kind == XPathStep::kGap) continue;
+        place.push(concrete[j].name, concrete[j].position, concrete[j].kind);
+        matcher.push(place[place.size() - 1]);
+        onTheWay.push_back(matcher.result(handle));
+        if (everyPlace) QERN_FUZZ_CHECK(onTheWay.back() == pattern.match(place));
+    }
+    QERN_FUZZ_CHECK(onTheWay.back() == pattern.match(place));
+    while (onTheWay.size() > 1) {
+        matcher.pop();
+        onTheWay.pop_back();
+        QERN_FUZZ_CHECK(matcher.result(handle) == onTheWay.back());
+    }
+}
+
 // Steps from bytes: a kind, a position and a short name each.
 XPath concreteFrom(qern::fuzz::FuzzInput& input) {
     XPath path;
@@ -124,5 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     concrete.push("tmp", 1, XPathStep::kElement);
     concrete.pop();
     QERN_FUZZ_CHECK(pattern.match(concrete) == got);
+    walkMatcher(pattern, concrete);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "util/Lexical.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace qern::util::xml {
@@ -104,13 +105,6 @@ bool XPath::matchesExactly(const XPath& concrete) const {
 }
 
 MatchResult XPath::matchFrom(const XPath& concrete, std::size_t i, std::size_t j) const {
-    // Left empty, and so without an allocation, until the walk meets a gap.
-    std::vector<signed char> tried;
-    return matchGaps(concrete, i, j, tried);
-}
-
-MatchResult XPath::matchGaps(const XPath& concrete, std::size_t i, std::size_t j,
-                             std::vector<signed char>& tried) const {
     const std::size_t n = size_;
     const std::size_t m = concrete.size_;
     for (;;) {
@@ -118,35 +112,44 @@ MatchResult XPath::matchGaps(const XPath& concrete, std::size_t i, std::size_t j
         if (j >= m) return MatchResult::None;
         const XPathStep& p = steps_[i];
         const XPathStep& q = concrete.steps_[j];
-        if (p.kind == XPathStep::kGap || q.kind == XPathStep::kGap) {
-            // Every gap branches three ways, so that a pattern with many of them would try
-            // exponentially many ways; each place (i, j) is tried once instead.
-            if (tried.empty()) tried.assign((n + 1) * (m + 1), -1);
-            const std::size_t place = i * (m + 1) + j;
-            if (tried[place] < 0) {
-                tried[place] = static_cast<signed char>(branchAtGap(concrete, i, j, tried));
-            }
-            return static_cast<MatchResult>(tried[place]);
-        }
+        if (p.kind == XPathStep::kGap || q.kind == XPathStep::kGap) break;
         if (!sameStep(p, q)) return MatchResult::None;
         ++i;
         ++j;
     }
+    return matchGaps(concrete, i, j);
 }
 
-MatchResult XPath::branchAtGap(const XPath& concrete, std::size_t i, std::size_t j,
-                               std::vector<signed char>& tried) const {
-    // The pattern's gap stays or ends; the other side's gap likewise, in the rules' order.
-    const bool patternGap = steps_[i].kind == XPathStep::kGap;
-    const std::size_t ways[3][2] = {{patternGap ? i : i + 1, patternGap ? j + 1 : j},
-                                    {i + 1, j + 1},
-                                    {patternGap ? i + 1 : i, patternGap ? j : j + 1}};
-    MatchResult result = MatchResult::None;
-    for (const auto& way : ways) {
-        result = best(result, matchGaps(concrete, way[0], way[1], tried));
-        if (result == MatchResult::Full) break;
+MatchResult XPath::matchGaps(const XPath& concrete, std::size_t i0, std::size_t j0) const {
+    // Every gap branches three ways, so that following the rules by recursion would try
+    // exponentially many ways, and a path of many gaps would go as deep as it is long.
+    // Each place (i, j) depends only on (i, j+1), (i+1, j+1) and (i+1, j): the places are
+    // filled from the ends backwards, one pattern step a row, two rows at a time.
+    const std::size_t n = size_;
+    const std::size_t m = concrete.size_;
+    const std::size_t width = m - j0 + 1;
+    std::vector<MatchResult> rows(2 * width);
+    MatchResult* next = rows.data();
+    MatchResult* row = rows.data() + width;
+    for (std::size_t j = j0; j <= m; ++j)
+        next[j - j0] = j == m ? MatchResult::Full : MatchResult::Below;
+    for (std::size_t i = n; i-- > i0;) {
+        const XPathStep& p = steps_[i];
+        row[m - j0] = MatchResult::None;
+        for (std::size_t j = m; j-- > j0;) {
+            const std::size_t at = j - j0;
+            const XPathStep& q = concrete.steps_[j];
+            if (p.kind == XPathStep::kGap) {
+                row[at] = best(best(row[at + 1], next[at + 1]), next[at]);
+            } else if (q.kind == XPathStep::kGap) {
+                row[at] = best(best(next[at], next[at + 1]), row[at + 1]);
+            } else {
+                row[at] = sameStep(p, q) ? next[at + 1] : MatchResult::None;
+            }
+        }
+        std::swap(row, next);
     }
-    return result;
+    return next[0];
 }
 
 void XPath::push(const std::string& name, std::int32_t position, std::int32_t kind) {

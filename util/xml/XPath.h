@@ -69,10 +69,7 @@ public:
 
 private:
     MatchResult matchFrom(const XPath& concrete, std::size_t i, std::size_t j) const;
-    MatchResult matchGaps(const XPath& concrete, std::size_t i, std::size_t j,
-                          std::vector<signed char>& tried) const;
-    MatchResult branchAtGap(const XPath& concrete, std::size_t i, std::size_t j,
-                            std::vector<signed char>& tried) const;
+    MatchResult matchGaps(const XPath& concrete, std::size_t i, std::size_t j) const;
 
     std::vector<XPathStep> steps_;
     std::size_t size_ = 0;

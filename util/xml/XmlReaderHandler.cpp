@@ -41,6 +41,30 @@ ParsedPath parsedPath(const std::string& text) {
     return parsed;
 }
 
+// FNV-1a over the UTF-16 units of a name.
+class NameHash {
+public:
+    void add(std::uint32_t unit) { value_ = (value_ ^ unit) * 16777619u; }
+    std::uint32_t value() const { return value_; }
+
+private:
+    std::uint32_t value_ = 2166136261u;
+};
+
+std::uint32_t nameHash(const XMLCh* name) {
+    NameHash hash;
+    for (; *name != 0; ++name)
+        hash.add(*name);
+    return hash.value();
+}
+
+const std::shared_ptr<const XPath>& emptyPattern() {
+    static const auto* empty = new std::shared_ptr<const XPath>(std::make_shared<const XPath>());
+    return *empty;
+}
+
+constexpr std::size_t kComparedSteps = 16;
+
 bool limited(std::size_t count, std::int32_t maxCount) {
     // -1 means no limit: compared unsigned it is never reached.
     return count >= static_cast<std::uint32_t>(maxCount);
@@ -51,10 +75,14 @@ bool limited(std::size_t count, std::int32_t maxCount) {
 XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const XmlQuery& root,
                                    const std::string& stopPath, XmlReaderState& state,
                                    const XmlTransformations* transformations, std::string* output)
-    : text_(text), length_(length), state_(state), stopPath_(stopPath), output_(output) {
+    : text_(text),
+      length_(length),
+      state_(state),
+      stopPath_(stopPath),
+      matcher_(state.matcher),
+      output_(output) {
+    matcher_.clear();
     buildNode(root_, root, XPath());
-    root_.pattern = std::make_shared<const XPath>();
-    root_.childrenFrom = 0;
     linkNodes(root_);
     root_.entry = &rootEntry_;
     rootEntry_.path = root_.pathText;
@@ -62,7 +90,13 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
         for (const XmlTransformations::Entry& entry : transformations->entries()) {
             transformations_.push_back({XPath(entry.path), entry.function});
         }
+        for (Transformation& transformation : transformations_) {
+            transformation.matcherHandle = follow(transformation.pattern);
+        }
     }
+    stopHandle_ = follow(stopPath_);
+    // A read that continues another finds elements open; their levels are matched here once.
+    matcher_.start(state_.currentPath);
     if (state_.locator != nullptr) state_.entityGuard.setLocator(state_.locator);
 }
 
@@ -70,9 +104,15 @@ XmlReaderHandler::~XmlReaderHandler() = default;
 
 void XmlReaderHandler::buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern) {
     ParsedPath parsed = parsedPath(query.path());
-    node.pattern = parentPattern.isEmpty()
-                       ? std::move(parsed.pattern)
-                       : std::make_shared<const XPath>(parentPattern.concat(*parsed.pattern));
+    if (&node == &root_) {
+        // The root stands for the document whatever its path says, so that its children's
+        // paths mean the same under every root.
+        node.pattern = emptyPattern();
+    } else if (parentPattern.isEmpty()) {
+        node.pattern = std::move(parsed.pattern);
+    } else {
+        node.pattern = std::make_shared<const XPath>(parentPattern.concat(*parsed.pattern));
+    }
     paths_.push_back(std::move(parsed.text));
     node.pathText = paths_.back().get();
     node.maxCount = query.maxCount();
@@ -98,6 +138,7 @@ void XmlReaderHandler::linkNodes(Node& node) {
         Node& child = node.children[i];
         child.parent = &node;
         child.index = i;
+        child.matcherHandle = follow(*child.pattern);
         const std::size_t from = node.childrenFrom;
         if (from < child.pattern->size() && (*child.pattern)[from].kind != XPathStep::kGap) {
             child.leadStep = &(*child.pattern)[from];
@@ -146,21 +187,38 @@ void XmlReaderHandler::forgetEntries(Node& node) {
     }
 }
 
+std::size_t XmlReaderHandler::follow(const XPath& pattern) {
+    // A pattern without gaps can stand only for the path down to its own length, so it is
+    // compared with the current path step by step, from where its parent left off: for
+    // the few short paths of nearly every read that costs less than keeping sets of
+    // positions. Those sets serve the patterns with gaps, and long ones, whose comparison
+    // would grow with the depth.
+    return pattern.hasGap() || pattern.size() > kComparedSteps ? matcher_.add(pattern) : kUnmatched;
+}
+
 MatchResult XmlReaderHandler::matchChild(const Node& node, const Node& child) const {
     // Only the root and nodes whose pattern the current path lies below get here.
     const XPath& path = state_.currentPath;
     const std::size_t from = node.childrenFrom;
     const XPathStep* lead = child.leadStep;
-    if (lead == nullptr) return child.pattern->matchFrom(path, from);
-    // The first comparison of the match, made here: it rules out most children.
-    if (from >= path.size()) return MatchResult::None;
-    const XPathStep& step = path[from];
-    if (lead->position != XPathStep::kAnyPosition && step.position != XPathStep::kAnyPosition &&
-        lead->position != step.position) {
-        return MatchResult::None;
+    if (lead != nullptr) {
+        // The first comparison of the match, made here: it rules out most children, also
+        // those that the matcher follows.
+        if (from >= path.size()) return MatchResult::None;
+        const XPathStep& step = path[from];
+        if (lead->position != XPathStep::kAnyPosition && step.position != XPathStep::kAnyPosition &&
+            lead->position != step.position) {
+            return MatchResult::None;
+        }
+        if (lead->kind != step.kind || lead->name != step.name) return MatchResult::None;
     }
-    if (lead->kind != step.kind || lead->name != step.name) return MatchResult::None;
-    return child.pattern->matchFrom(path, from + 1);
+    if (child.matcherHandle != kUnmatched) return matcher_.result(child.matcherHandle);
+    return child.pattern->matchFrom(path, lead == nullptr ? from : from + 1);
+}
+
+bool XmlReaderHandler::matchesHere(const XPath& pattern, std::size_t matcherHandle) const {
+    if (matcherHandle != kUnmatched) return matcher_.result(matcherHandle) == MatchResult::Full;
+    return pattern.matchesExactly(state_.currentPath);
 }
 
 bool XmlReaderHandler::record(Node& node, std::uint32_t start, std::uint32_t length) {
@@ -270,6 +328,7 @@ std::uint32_t XmlReaderHandler::tagStartBefore(std::uint32_t end) const {
 
 void XmlReaderHandler::scanStartTag(std::uint32_t start, std::uint32_t end) {
     tagAttributes_.clear();
+    tagIndexed_ = false;
     const std::uint32_t width = state_.layout.width;
     const auto more = [&](std::uint32_t at) { return at + width <= end; };
     std::uint32_t at = start + width;
@@ -318,7 +377,11 @@ bool XmlReaderHandler::nameEquals(const TagAttribute& attribute, const XMLCh* qN
         if (qName[i] != unit) return false;
     }
     if (ascii) return qName[i] == 0;
+    const XMLCh* decoded = decodedName(attribute);
+    return decoded != nullptr && xercesc::XMLString::equals(decoded, qName);
+}
 
+const XMLCh* XmlReaderHandler::decodedName(const TagAttribute& attribute) {
     // A name with other characters is compared in the parser's terms, decoded as the
     // document is.
     if (!state_.nameTranscoder) {
@@ -326,7 +389,7 @@ bool XmlReaderHandler::nameEquals(const TagAttribute& attribute, const XMLCh* qN
         state_.nameTranscoder.reset(xercesc::XMLPlatformUtils::fgTransService->makeNewTranscoderFor(
             state_.sourceEncoding.c_str(), code, 1024, xercesc::XMLPlatformUtils::fgMemoryManager));
         if (code != xercesc::XMLTransService::Ok) state_.nameTranscoder.reset();
-        if (!state_.nameTranscoder) return false;
+        if (!state_.nameTranscoder) return nullptr;
     }
     const std::uint32_t bytes = attribute.nameEnd - attribute.nameStart;
     decodedName_.resize(bytes + 1);
@@ -336,7 +399,73 @@ bool XmlReaderHandler::nameEquals(const TagAttribute& attribute, const XMLCh* qN
         reinterpret_cast<const XMLByte*>(text_ + attribute.nameStart), bytes, decodedName_.data(),
         bytes, eaten, sizes.data());
     decodedName_[made] = 0;
-    return xercesc::XMLString::equals(decodedName_.data(), qName);
+    return decodedName_.data();
+}
+
+bool XmlReaderHandler::isNamespaceDeclaration(const TagAttribute& attribute) const {
+    const std::uint32_t width = state_.layout.width;
+    std::uint32_t at = attribute.nameStart;
+    for (const char c : {'x', 'm', 'l', 'n', 's'}) {
+        if (at >= attribute.nameEnd || unitAt(at) != static_cast<std::uint32_t>(c)) return false;
+        at += width;
+    }
+    return at >= attribute.nameEnd || unitAt(at) == ':';
+}
+
+const XmlReaderHandler::TagAttribute* XmlReaderHandler::findInTag(const XMLCh* qName,
+                                                                  std::size_t& next) {
+    // The parser reports the attributes in the tag's order, leaving out namespace
+    // declarations and adding defaulted attributes after the rest, so the next one in the
+    // tag is nearly always the one; the others are looked up by name, and a start tag with
+    // tens of thousands of attributes still costs time in proportion to its length.
+    while (next < tagAttributes_.size()) {
+        const TagAttribute& candidate = tagAttributes_[next];
+        if (nameEquals(candidate, qName)) return &tagAttributes_[next++];
+        if (!isNamespaceDeclaration(candidate)) break;
+        ++next;
+    }
+    if (!tagIndexed_) indexTag();
+    const std::uint32_t hash = nameHash(qName);
+    const std::size_t mask = tagIndex_.size() - 1;
+    for (std::size_t slot = hash & mask; tagIndex_[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t i = tagIndex_[slot] - 1;
+        if (tagAttributes_[i].hash == hash && nameEquals(tagAttributes_[i], qName)) {
+            next = i + 1;
+            return &tagAttributes_[i];
+        }
+    }
+    return nullptr;
+}
+
+void XmlReaderHandler::indexTag() {
+    tagIndexed_ = true;
+    std::size_t buckets = 16;
+    while (buckets < 2 * tagAttributes_.size())
+        buckets *= 2;
+    tagIndex_.assign(buckets, 0);
+    for (std::size_t i = 0; i < tagAttributes_.size(); ++i) {
+        TagAttribute& attribute = tagAttributes_[i];
+        attribute.hash = hashOfTagName(attribute);
+        std::size_t slot = attribute.hash & (buckets - 1);
+        while (tagIndex_[slot] != 0)
+            slot = (slot + 1) & (buckets - 1);
+        tagIndex_[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+std::uint32_t XmlReaderHandler::hashOfTagName(const TagAttribute& attribute) {
+    const std::uint32_t width = state_.layout.width;
+    NameHash hash;
+    for (std::uint32_t at = attribute.nameStart; at < attribute.nameEnd; at += width) {
+        const std::uint32_t unit = unitAt(at);
+        if (width == 1 && unit > 127) {
+            // An undecodable name never equals a reported one; any bucket will do.
+            const XMLCh* decoded = decodedName(attribute);
+            return decoded == nullptr ? 0 : nameHash(decoded);
+        }
+        hash.add(unit);
+    }
+    return hash.value();
 }
 
 bool XmlReaderHandler::attributeNamed(const XMLCh* localName) const {
@@ -358,26 +487,20 @@ void XmlReaderHandler::recordAttributes(const xercesc::Attributes& attributes,
                                         std::uint32_t tagEnd) {
     // The tag is scanned only once an attribute turns up that some query may take.
     bool scanned = false;
+    std::size_t next = 0;
     for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
         if (!anyAttribute_ && !attributeNamed(attributes.getLocalName(i))) continue;
         if (!scanned) {
             scanStartTag(tagStartBefore(tagEnd), tagEnd);
             scanned = true;
         }
-        // Pair by name: the parser leaves out namespace declarations and adds defaulted
-        // attributes, so its order does not follow the tag's.
-        const XMLCh* qName = attributes.getQName(i);
-        const TagAttribute* found = nullptr;
-        for (const TagAttribute& candidate : tagAttributes_) {
-            if (nameEquals(candidate, qName)) {
-                found = &candidate;
-                break;
-            }
-        }
+        const TagAttribute* found = findInTag(attributes.getQName(i), next);
         if (found == nullptr) continue;
         assignNarrowString(attributes.getLocalName(i), name_);
         state_.currentPath.push(name_, XPathStep::kAnyPosition, XPathStep::kAttribute);
+        matcher_.push(state_.currentPath[state_.currentPath.size() - 1]);
         const bool recorded = record(root_, found->valueStart, found->valueEnd - found->valueStart);
+        matcher_.pop();
         state_.currentPath.pop();
         if (recorded) {
             requestStopIfSatisfied();
@@ -405,12 +528,13 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
     assignNarrowString(localName, step.name);
     step.kind = XPathStep::kElement;
     step.position = state_.countSibling(step.name);
+    matcher_.push(step);
     state_.openElement();
     const std::uint32_t tagEnd = sourceOffset();
     state_.spans.push_back(tagEnd);
     state_.currentOffset = tagEnd;
 
-    if (!stopPath_.isEmpty() && stopPath_.matchesExactly(state_.currentPath)) {
+    if (!stopPath_.isEmpty() && matchesHere(stopPath_, stopHandle_)) {
         stopRequested_ = true;
         return;
     }
@@ -422,7 +546,8 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
     // Inside an element whose content is replaced nothing is written, so matches there are
     // passed over; of several entries for one element the first wins.
     for (std::size_t i = 0; i < transformations_.size(); ++i) {
-        if (!transformations_[i].pattern.matchesExactly(state_.currentPath)) continue;
+        const Transformation& transformation = transformations_[i];
+        if (!matchesHere(transformation.pattern, transformation.matcherHandle)) continue;
         if (copiedUpTo_ < tagEnd) output_->append(text_ + copiedUpTo_, tagEnd - copiedUpTo_);
         copiedUpTo_ = tagEnd;
         replacing_ = state_.currentPath.size();
@@ -446,6 +571,7 @@ void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const, const 
         replaceContent(*transformations_[replacement_].function, end, after);
     }
     state_.currentPath.pop();
+    matcher_.pop();
     state_.closeElement();
 }
 

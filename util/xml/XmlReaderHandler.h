@@ -1,6 +1,7 @@
 #pragma once
 
 #include "util/xml/AbstractXmlDocumentHandler.h"
+#include "util/xml/PathMatcher.h"
 #include "util/xml/XPath.h"
 #include "util/xml/XmlMatch.h"
 #include "util/xml/XmlQuery.h"
@@ -48,6 +49,8 @@ public:
     void fatalError(const xercesc::SAXParseException& exception) override;
 
 private:
+    static constexpr std::size_t kUnmatched = static_cast<std::size_t>(-1);
+
     struct Node {
         /// Shared with every read that has a query of the same path.
         std::shared_ptr<const XPath> pattern;
@@ -57,7 +60,9 @@ private:
         Node* parent = nullptr;
         std::size_t index = 0;
         XmlMatchEntry* entry = nullptr;
-        /// Where a child's pattern is first compared with the current path: after this
+        /// The handle of a pattern that the matcher follows: one with gaps, or a long one.
+        std::size_t matcherHandle = kUnmatched;
+        /// Where a child without gaps is first compared with the current path: after this
         /// node's steps, which a path that lies below this node's pattern has matched one
         /// for one, unless the pattern holds a gap.
         std::size_t childrenFrom = 0;
@@ -67,15 +72,20 @@ private:
     };
     struct TagAttribute {
         std::uint32_t nameStart, nameEnd, valueStart, valueEnd;
+        /// Of the name as the parser reports it; set when the tag is indexed.
+        std::uint32_t hash;
     };
     struct Transformation {
         XPath pattern;
         ITransformationFunction* function;
+        std::size_t matcherHandle = kUnmatched;
     };
 
     void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
-    static void linkNodes(Node& node);
+    void linkNodes(Node& node);
+    std::size_t follow(const XPath& pattern);
     MatchResult matchChild(const Node& node, const Node& child) const;
+    bool matchesHere(const XPath& pattern, std::size_t matcherHandle) const;
     bool record(Node& node, std::uint32_t start, std::uint32_t length);
     void giveEntry(Node& node);
     static void forgetEntries(Node& node);
@@ -89,6 +99,11 @@ private:
     std::uint32_t tagStartBefore(std::uint32_t end) const;
     void scanStartTag(std::uint32_t start, std::uint32_t end);
     bool nameEquals(const TagAttribute& attribute, const XMLCh* qName);
+    const XMLCh* decodedName(const TagAttribute& attribute);
+    bool isNamespaceDeclaration(const TagAttribute& attribute) const;
+    const TagAttribute* findInTag(const XMLCh* qName, std::size_t& next);
+    void indexTag();
+    std::uint32_t hashOfTagName(const TagAttribute& attribute);
     void recordAttributes(const xercesc::Attributes& attributes, std::uint32_t tagEnd);
     bool attributeNamed(const XMLCh* localName) const;
     void replaceContent(ITransformationFunction& function, std::uint32_t end, std::uint32_t after);
@@ -101,6 +116,10 @@ private:
     XmlMatchEntry rootEntry_;
     std::vector<std::shared_ptr<const std::string>> paths_;
     XPath stopPath_;
+    std::size_t stopHandle_ = kUnmatched;
+    /// Follows the read's patterns with gaps, and its long ones, along the current path;
+    /// the state's, whose storage outlives the read.
+    PathMatcher& matcher_;
     bool stopRequested_ = false;
     bool earlyStopAllowed_ = true;
     bool attributesWanted_ = false;
@@ -120,6 +139,9 @@ private:
     std::string name_;
     std::vector<Node*> chain_;
     std::vector<TagAttribute> tagAttributes_;
+    /// Open addressing over `tagAttributes_` (index + 1, 0 for none), made on first need.
+    std::vector<std::uint32_t> tagIndex_;
+    bool tagIndexed_ = false;
     std::vector<XMLCh> decodedName_;
 };
 

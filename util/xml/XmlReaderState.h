@@ -2,6 +2,7 @@
 
 #include "util/xml/ParserSecurity.h"
 #include "util/xml/TrackingMemoryManager.h"
+#include "util/xml/PathMatcher.h"
 #include "util/xml/XPath.h"
 
 #include <xercesc/framework/XMLPScanToken.hpp>
@@ -81,6 +82,9 @@ public:
     std::unique_ptr<xercesc::XMLTranscoder> nameTranscoder;
     bool moreToCome = true;
     std::uint32_t copiedUpTo = 0;
+    /// The storage of each read's path matcher: a read sets it up anew, with its own
+    /// patterns, but a read of a small header then allocates nothing for it.
+    PathMatcher matcher;
 
 private:
     // The reader keeps every namespace name it has seen, for as long as it lives, at about
@@ -101,13 +105,26 @@ private:
     struct SiblingCounter {
         std::string name;
         std::int32_t count = 0;
+        std::size_t hash = 0;
+    };
+    struct Level {
+        std::size_t counters = 0;
+        /// Where the level's index of its counters begins in `buckets_`, and its size; a
+        /// level with few names has none and is searched one name after the other.
+        std::size_t buckets = 0;
+        std::size_t bucketCount = 0;
     };
 
+    void index(Level& level, std::size_t bucketCount);
+    void insert(const Level& level, std::size_t counter);
+
     // The counters of all open levels in one array, so that no map is made per element;
-    // levels_ holds where each level begins, used_ how many counters are live.
+    // levels_ holds where each level begins, used_ how many counters are live. Only the
+    // innermost level gets new names, so the indexes too stack up level by level.
     std::vector<SiblingCounter> counters_;
     std::size_t used_ = 0;
-    std::vector<std::size_t> levels_;
+    std::vector<Level> levels_;
+    std::vector<std::uint32_t> buckets_;
 };
 
 /// Owns the state of a read that a caller wants to continue later. The read text must stay

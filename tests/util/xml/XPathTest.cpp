@@ -96,6 +96,29 @@ TEST(XPathTest, MatchesConcretePaths) {
     }
 }
 
+TEST(XPathTest, PathsOfManyGapsMatchWithoutRecursing) {
+    using M = MatchResult;
+    const std::string gaps(50000, '/');
+    const struct {
+        std::string pattern;
+        std::string place;
+        MatchResult want;
+    } cases[] = {
+        {gaps, "/A[1]/B[2]", M::Full},
+        {gaps, "/", M::None},
+        {gaps + "B", "/A[1]/B[2]", M::Full},
+        {gaps + "B", "/A[1]/B[2]/C[1]", M::Below},
+        {gaps + "C", "/A[1]/B[2]", M::None},
+        {"/A" + gaps + "B", "/A[1]/X[1]/B[1]", M::Full},
+        {"/A", gaps, M::Full},
+        {"/A/B", "/A" + gaps, M::Full},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern.substr(0, 8) + "... against " + c.place.substr(0, 16));
+        EXPECT_EQ(XPath(c.pattern).match(XPath(c.place)), c.want);
+    }
+}
+
 TEST(XPathTest, ConcatJoinsAbsoluteAndRelativeChildrenAlike) {
     const XPath parent("/Q[1]/F");
     EXPECT_EQ(parent.concat(XPath("Text")), XPath("/Q[1]/F/Text"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <boost/lexical_cast.hpp>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,38 @@ TEST(XmlReaderTest, CountsSiblingPositionsPerParentAndName) {
     EXPECT_EQ(spanOf(result, third), "b3");
 }
 
+TEST(XmlReaderTest, CountsSiblingPositionsAmongManyNamesAtEveryLevel) {
+    // More names than a level searches one by one, at two levels open at once.
+    std::string text = "<R>";
+    for (int i = 0; i < 40; ++i)
+        text +=
+            "<x" + std::to_string(i) + ">" + std::to_string(i) + "</x" + std::to_string(i) + ">";
+    text += "<in>";
+    for (int i = 0; i < 40; ++i)
+        text += "<y" + std::to_string(i) + "/>";
+    text += "<y3>again</y3></in>";
+    for (int i = 0; i < 40; ++i)
+        text += "<z" + std::to_string(i) + "/>";
+    text += "<x7>again</x7><x39>again</x39><z39>again</z39><in>2</in></R>";
+    const struct {
+        const char* path;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"/R/x7[2]", {"again"}}, {"/R/x39[2]", {"again"}},      {"/R/x20", {"20"}},
+        {"/R/x20[2]", {}},       {"/R/in[1]/y3[2]", {"again"}}, {"/R/in[2]", {"2"}},
+        {"/R/in/y39[1]", {""}},  {"/R/z39[1]", {""}},           {"/R/z39[2]", {"again"}},
+    };
+    XmlQuery root;
+    for (const auto& c : cases)
+        root.add(XmlQuery(c.path, -1));
+    const XmlReadResult result = read(text, root);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].path);
+        EXPECT_EQ(spansOf(result, static_cast<std::int32_t>(i)), cases[i].want);
+    }
+}
+
 TEST(XmlReaderTest, GroupsChildMatchesPerMatchOfTheirParent) {
     const std::string text =
         "<Q><F><N>1</N><T>eins</T></F><F><N>2</N></F><H/><F><T>drei</T><T>drei-b</T></F></Q>";
@@ -174,6 +207,55 @@ TEST(XmlReaderTest, GroupsChildrenOfParentsWithAndWithoutGaps) {
             EXPECT_EQ(groups[k].values(anyN), c.anyN[k]);
         }
     }
+}
+
+TEST(XmlReaderTest, TheRootsOwnPathLeavesItsChildrensPathsAsTheyAre) {
+    const std::string text = "<A><B>x</B><A><B>y</B></A></A>";
+    for (const char* rootPath : {"/", "/A", "/A/B", "//"}) {
+        SCOPED_TRACE(rootPath);
+        XmlQuery root(rootPath, -1);
+        const std::int32_t relative = root.add(XmlQuery("B", -1));
+        const std::int32_t absolute = root.add(XmlQuery("/A/B", -1));
+        const std::int32_t nested = root.add(XmlQuery("A/A/B", -1));
+        const XmlReadResult result = read(text, root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(spansOf(result, relative), std::vector<std::string>{});
+        EXPECT_EQ(spansOf(result, absolute), std::vector<std::string>{"x"});
+        EXPECT_EQ(spansOf(result, nested), std::vector<std::string>{"y"});
+    }
+}
+
+TEST(XmlReaderTest, GroupsChildrenOfLongPaths) {
+    std::string levels;
+    for (int i = 0; i < 16; ++i)
+        levels += "/L";
+    std::string text = "<Q>";
+    for (int i = 0; i < 16; ++i)
+        text += "<L>";
+    text += "<F id='a'><N>1</N></F><F id='b'><N>2</N><N>3</N></F>";
+    for (int i = 0; i < 16; ++i)
+        text += "</L>";
+    text += "</Q>";
+
+    XmlQuery records("/Q" + levels + "/F", -1);
+    const std::int32_t secondN = records.add(XmlQuery("N[2]", -1));
+    const std::int32_t id = records.add(XmlQuery("@id", -1));
+    XmlQuery document("/Q", -1);
+    const std::int32_t anyN = document.add(XmlQuery(levels.substr(1) + "/F/N", -1));
+    XmlQuery root;
+    const std::int32_t recordsHandle = root.add(records);
+    const std::int32_t documentHandle = root.add(document);
+    const XmlReadResult result = read(text, root);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    const std::vector<XmlReadResult> groups = result.subResults(recordsHandle);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].values(secondN), std::vector<std::string>{});
+    EXPECT_EQ(groups[0].values(id), std::vector<std::string>{"a"});
+    EXPECT_EQ(groups[1].values(secondN), std::vector<std::string>{"3"});
+    EXPECT_EQ(groups[1].values(id), std::vector<std::string>{"b"});
+    const std::vector<XmlReadResult> whole = result.subResults(documentHandle);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(whole[0].values(anyN), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST(XmlReaderTest, QueryWithoutGroupsGivesNoResults) {
@@ -311,6 +393,25 @@ TEST(XmlReaderTest, AHeldStateContinuesWhereTheFirstReadStopped) {
     const XmlReadResult after = readXml(text.data(), size, rest, "", &holder);
     EXPECT_FALSE(after.hasError());
     EXPECT_FALSE(after.found(restB));
+}
+
+TEST(XmlReaderTest, AContinuedReadMatchesGapsFromTheElementsAlreadyOpen) {
+    const std::string text = "<A><C><B>1</B><B>2</B></C><B>3</B></A>";
+    const auto size = static_cast<std::uint32_t>(text.size());
+    XmlReaderStateHolder holder;
+    XmlQuery first;
+    first.add(XmlQuery("//B", 1));
+    EXPECT_EQ(readXml(text.data(), size, first, "", &holder).value(0), "1");
+
+    XmlQuery rest;
+    const std::int32_t belowC = rest.add(XmlQuery("/A/C//", -1));
+    const std::int32_t underA = rest.add(XmlQuery("/A//B", -1));
+    const std::int32_t inC = rest.add(XmlQuery("//C/B[2]", -1));
+    const XmlReadResult result = readXml(text.data(), size, rest, "", &holder);
+    EXPECT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(result.values(belowC), std::vector<std::string>{"2"});
+    EXPECT_EQ(result.values(underA), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(result.values(inC), std::vector<std::string>{"2"});
 }
 
 TEST(XmlReaderTest, ParseFailuresBecomeErrorResults) {
@@ -587,6 +688,33 @@ TEST(XmlReaderTest, PairsEveryAttributeWithItsOwnNameInTheTag) {
         ASSERT_FALSE(result.hasError()) << result.errorText();
         EXPECT_EQ(spansOf(result, a), std::vector<std::string>{c.a});
         EXPECT_EQ(spansOf(result, b), std::vector<std::string>{c.b});
+    }
+}
+
+TEST(XmlReaderTest, PairsAttributesThatTheParserReportsOutOfTheTagsOrder) {
+    const std::string latin9 = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>";
+    const std::string defaults = "<!DOCTYPE R [<!ATTLIST E d CDATA \"x\" b CDATA \"y\">]>";
+    const struct {
+        std::string text;
+        const char* path;
+        std::vector<std::string> want;
+    } cases[] = {
+        // Attributes that no query takes are passed over, also names beyond ASCII.
+        {latin9 + "<R><E \xFC=\"1\" a=\"2\" \xE4=\"3\" b=\"4\"/></R>", "/R/E/@b", {"4"}},
+        {"<R><E \xC3\xBC=\"1\" a=\"2\" b=\"4\"/></R>", "/R/E/@a", {"2"}},
+        // Defaulted attributes have no span of their own.
+        {defaults + "<R><E a=\"1\" b=\"2\"/></R>", "/R/E/@b", {"2"}},
+        {defaults + "<R><E a=\"1\"/></R>", "/R/E/@d", {}},
+        {defaults + "<R><E a=\"1\" b=\"2\"/></R>", "/R/E//", {"1", "2"}},
+        {defaults + "<R><E xmlns:p=\"urn:p\" p:d=\"1\"/></R>", "//@d", {"1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        XmlQuery root;
+        const std::int32_t handle = root.add(XmlQuery(c.path, -1));
+        const XmlReadResult result = read(c.text, root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(spansOf(result, handle), c.want);
     }
 }
 
