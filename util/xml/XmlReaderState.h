@@ -1,8 +1,8 @@
 #pragma once
 
 #include "util/xml/ParserSecurity.h"
-#include "util/xml/TrackingMemoryManager.h"
 #include "util/xml/PathMatcher.h"
+#include "util/xml/TrackingMemoryManager.h"
 #include "util/xml/XPath.h"
 
 #include <xercesc/framework/XMLPScanToken.hpp>
