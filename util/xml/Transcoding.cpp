@@ -101,17 +101,8 @@ int iso885915Byte(std::uint32_t c) {
             return 0xBD;
         case 0x0178:
             return 0xBE;
-        case 0xA4:
-        case 0xA6:
-        case 0xA8:
-        case 0xB4:
-        case 0xB8:
-        case 0xBC:
-        case 0xBD:
-        case 0xBE:
-            return -1;
         default:
-            return c <= 0xFF ? static_cast<int>(c) : -1;
+            return c <= 0xFF && latinBytesAgree(c) ? static_cast<int>(c) : -1;
     }
 }
 
@@ -155,6 +146,22 @@ void narrow(const XMLCh* text, bool strict, std::string& out) {
 }
 
 }  // namespace
+
+bool latinBytesAgree(std::uint32_t byte) {
+    switch (byte) {
+        case 0xA4:
+        case 0xA6:
+        case 0xA8:
+        case 0xB4:
+        case 0xB8:
+        case 0xBC:
+        case 0xBD:
+        case 0xBE:
+            return false;
+        default:
+            return true;
+    }
+}
 
 XMLTranscoder* sharedTranscoder() {
     initialisePlatform();

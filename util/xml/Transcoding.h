@@ -4,6 +4,7 @@
 #include <xercesc/util/XercesDefs.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
@@ -36,6 +37,10 @@ void assignNarrowString(const XMLCh* text, std::string& out);
 /// A 0-terminated parser string of fewer than 128 ASCII characters into `out`, which
 /// means the same in ISO-8859-15; false, with `out` untouched, for any other text.
 bool assignAsciiString(const XMLCh* text, std::string& out);
+
+/// Whether ISO-8859-1 and ISO-8859-15 give `byte` the same character: they differ in eight
+/// bytes (0xA4, 0xA6, 0xA8, 0xB4, 0xB8, 0xBC, 0xBD, 0xBE) and agree in all others.
+bool latinBytesAgree(std::uint32_t byte);
 
 /// A 0-terminated 16-bit copy of 8-bit text; owns its buffer.
 class WideString {

@@ -56,23 +56,6 @@ Charset charsetOf(const std::string& name) {
     return Charset::Other;
 }
 
-// ISO-8859-1 and ISO-8859-15 differ in these eight bytes and agree in all others.
-bool latinBytesAgree(unsigned byte) {
-    switch (byte) {
-        case 0xA4:
-        case 0xA6:
-        case 0xA8:
-        case 0xB4:
-        case 0xB8:
-        case 0xBC:
-        case 0xBD:
-        case 0xBE:
-            return false;
-        default:
-            return true;
-    }
-}
-
 bool meansTheSame(unsigned byte, Charset source, Charset output) {
     if (source == Charset::Other || output == Charset::Other) return false;
     if (byte < 0x80) return true;
