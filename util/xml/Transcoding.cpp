@@ -1,6 +1,7 @@
 #include "util/xml/Transcoding.h"
 
 #include "util/Lexical.h"
+#include "util/TextHelpers.h"
 
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PanicHandler.hpp>
@@ -106,30 +107,13 @@ int iso885915Byte(std::uint32_t c) {
     }
 }
 
-// The character at `unit`, joining a surrogate pair; `units` tells how many it took.
-std::uint32_t characterAt(const XMLCh* unit, std::size_t& units) {
-    units = 1;
-    const std::uint32_t first = unit[0];
-    if (first >= 0xD800 && first <= 0xDBFF && unit[1] >= 0xDC00 && unit[1] <= 0xDFFF) {
-        units = 2;
-        return 0x10000 + ((first - 0xD800) << 10) + (unit[1] - 0xDC00);
-    }
-    return first;
-}
-
 [[noreturn]] void throwUnrepresentable(std::uint32_t c) {
     // The parser library's own text for this failure names a character next to the one at
     // fault; this one names it.
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    do {
-        hex.insert(hex.begin(), digits[c % 16]);
-        c /= 16;
-    } while (c != 0);
     throw std::runtime_error(
         std::string("Fehler beim Transkodieren von Unicode zu ") + kIso885915 +
-        ". Nachricht: \"char 0x" + hex + " is not representable in '" + kIso885915 +
-        "' encoding\" Fehlercode: " +
+        ". Nachricht: \"char 0x" + formatString(16, "%X", static_cast<unsigned>(c)) +
+        " is not representable in '" + kIso885915 + "' encoding\" Fehlercode: " +
         toString(static_cast<int>(xercesc::XMLExcepts::Trans_Unrepresentable)));
 }
 
@@ -146,6 +130,16 @@ void narrow(const XMLCh* text, bool strict, std::string& out) {
 }
 
 }  // namespace
+
+std::uint32_t characterAt(const XMLCh* unit, std::size_t& units) {
+    units = 1;
+    const std::uint32_t first = unit[0];
+    if (first >= 0xD800 && first <= 0xDBFF && unit[1] >= 0xDC00 && unit[1] <= 0xDFFF) {
+        units = 2;
+        return 0x10000 + ((first - 0xD800) << 10) + (unit[1] - 0xDC00);
+    }
+    return first;
+}
 
 bool latinBytesAgree(std::uint32_t byte) {
     switch (byte) {

@@ -38,6 +38,10 @@ void assignNarrowString(const XMLCh* text, std::string& out);
 /// means the same in ISO-8859-15; false, with `out` untouched, for any other text.
 bool assignAsciiString(const XMLCh* text, std::string& out);
 
+/// The character at `unit` of a 0-terminated parser string, a surrogate pair joined;
+/// `units` tells how many units it took (a lone surrogate is one character of its own).
+std::uint32_t characterAt(const XMLCh* unit, std::size_t& units);
+
 /// Whether ISO-8859-1 and ISO-8859-15 give `byte` the same character: they differ in eight
 /// bytes (0xA4, 0xA6, 0xA8, 0xB4, 0xB8, 0xBC, 0xBD, 0xBE) and agree in all others.
 bool latinBytesAgree(std::uint32_t byte);

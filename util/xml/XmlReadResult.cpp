@@ -19,6 +19,7 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -168,13 +169,13 @@ void appendDeclarations(const XmlDeclaredEntities& entities, const char* start,
         if (end + width > length || unitOf(entities, start, end) != ';') continue;
         name.assign(start + at + width, end - at - width);
         const auto found = entities.declarations.find(name);
-        if (found != entities.declarations.end() &&
-            std::find(used.begin(), used.end(), &found->second) == used.end()) {
-            used.push_back(&found->second);
-        }
+        if (found != entities.declarations.end()) used.push_back(&found->second);
         at = end;
     }
     if (used.empty()) return;
+    // Each declaration once; their order does not matter, since every name has one.
+    std::sort(used.begin(), used.end(), std::less<>());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
     out.append(entities.open);
     for (const std::string* declaration : used)
         out.append(*declaration);

@@ -210,18 +210,15 @@ std::shared_ptr<const XmlDeclaredEntities> declaredEntities(const XmlReaderState
         appendAscii("<!ENTITY ", text);
         text.append(declaration.name);
         appendAscii(" \"", text);
-        const Text& value = declaration.value;
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            std::uint32_t c = value[i];
+        for (const XMLCh* unit = declaration.value.c_str(); *unit != 0;) {
+            std::size_t units = 1;
+            const std::uint32_t c = characterAt(unit, units);
             if (c >= 0x20 && c < 0x7F && c != '"' && c != '%' && c != '&') {
-                text.push_back(value[i]);
-                continue;
+                text.push_back(*unit);
+            } else {
+                appendAscii(("&#" + toString(c) + ";").c_str(), text);
             }
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < value.size() && value[i + 1] >= 0xDC00 &&
-                value[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (value[++i] - 0xDC00);
-            }
-            appendAscii(("&#" + toString(c) + ";").c_str(), text);
+            unit += units;
         }
         appendAscii("\">", text);
         std::string bytes;

@@ -1,6 +1,7 @@
 #include "util/xml/XmlStreamWriter.h"
 
 #include "util/Text.h"
+#include "util/TextHelpers.h"
 
 namespace qern::util::xml {
 namespace {
@@ -51,10 +52,9 @@ constexpr ByteKinds textBytes = byteKinds("&<>");
 constexpr ByteKinds attributeBytes = byteKinds("&<>\"");
 
 XmlStreamWriterException forbiddenByte(char c) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    const auto byte = static_cast<unsigned char>(c);
-    const char hex[] = {'0', 'x', digits[byte >> 4], digits[byte & 15], '\0'};
-    return XmlStreamWriterException(std::string("Zeichen ") + hex + " ist in XML nicht erlaubt");
+    return XmlStreamWriterException("Zeichen " +
+                                    formatString(8, "0x%02X", static_cast<unsigned char>(c)) +
+                                    " ist in XML nicht erlaubt");
 }
 
 // Checks the whole text before anything of it is written, and returns where the first byte
@@ -157,6 +157,15 @@ void requireName(std::string_view name) {
 void requireName(std::string_view prefix, std::string_view localName) {
     if (!isLocalName(prefix) || !isLocalName(localName)) {
         throw invalidName(std::string(prefix) + ":" + std::string(localName));
+    }
+}
+
+// For the forms that leave the colon out with an empty prefix.
+void requireOptionallyPrefixedName(std::string_view prefix, std::string_view localName) {
+    if (prefix.empty()) {
+        requireName(localName);
+    } else {
+        requireName(prefix, localName);
     }
 }
 
@@ -269,11 +278,7 @@ void XmlStreamWriter::writeEmptyElement(std::string_view namespaceUri, std::stri
 
 void XmlStreamWriter::writeEmptyElement(std::string_view prefix, std::string_view /*namespaceUri*/,
                                         std::string_view localName) {
-    if (prefix.empty()) {
-        requireName(localName);
-    } else {
-        requireName(prefix, localName);
-    }
+    requireOptionallyPrefixedName(prefix, localName);
     requireDeclarableNamespace();
     startTag(prefix, localName, PendingTag::EmptyTag);
 }
@@ -305,11 +310,7 @@ void XmlStreamWriter::writeAttribute(std::string_view namespaceUri, std::string_
                                      std::string_view value) {
     requireOpenTag();
     const std::string_view prefix = prefixOf(namespaceUri);
-    if (prefix.empty()) {
-        requireName(localName);
-    } else {
-        requireName(prefix, localName);
-    }
+    requireOptionallyPrefixedName(prefix, localName);
     checkedAttribute(prefix, localName, value);
 }
 
@@ -355,11 +356,7 @@ void XmlStreamWriter::writeTextElement(std::string_view namespaceUri, std::strin
         return;
     }
     const std::string_view prefix = prefixOf(namespaceUri);
-    if (prefix.empty()) {
-        requireName(localName);
-    } else {
-        requireName(prefix, localName);
-    }
+    requireOptionallyPrefixedName(prefix, localName);
     requireDeclarableNamespace();
     textElement(prefix, localName, text, checkBytes(text, textBytes));
 }
@@ -477,17 +474,21 @@ void XmlStreamWriter::appendText(const char* data, std::size_t length, std::size
     if (length > 0) hasOutput_ = true;
 }
 
+void XmlStreamWriter::appendName(std::string_view prefix, std::string_view localName) {
+    if (!prefix.empty()) {
+        append(prefix);
+        append(':');
+    }
+    append(localName);
+}
+
 void XmlStreamWriter::beginTag(std::string_view prefix, std::string_view localName) {
     closePendingTag();
     breakLine();
     append('<');
     // The start-element forms write the colon whatever the prefix is, and have refused an
     // empty one; the empty-element forms leave it out.
-    if (!prefix.empty()) {
-        append(prefix);
-        append(':');
-    }
-    append(localName);
+    appendName(prefix, localName);
     tagAttributeNames_.clear();
     tagAttributeStarts_.clear();
 }
@@ -514,11 +515,7 @@ void XmlStreamWriter::textElement(std::string_view prefix, std::string_view loca
     append('>');
     appendText(text.data(), text.size(), firstEscaped);
     append("</", 2);
-    if (!prefix.empty()) {
-        append(prefix);
-        append(':');
-    }
-    append(localName);
+    appendName(prefix, localName);
     append('>');
     endTagOnNewLine_ = true;
 }
@@ -591,11 +588,7 @@ void XmlStreamWriter::appendAttribute(std::string_view prefix, std::string_view 
     if (!prefix.empty()) tagAttributeNames_.append(prefix).append(1, ':');
     tagAttributeNames_.append(localName);
     append(' ');
-    if (!prefix.empty()) {
-        append(prefix);
-        append(':');
-    }
-    append(localName);
+    appendName(prefix, localName);
     append("=\"", 2);
     appendEscaped(output_, value.data(), value.size(), firstEscaped, attributeBytes,
                   escapeAttributeByte);

@@ -144,6 +144,8 @@ private:
     /// Text-escaped, from a text that has passed the byte check.
     void appendText(const char* data, std::size_t length, std::size_t firstEscaped);
     /// "<" and the name, which has been checked, after the pending tag is closed.
+    /// `prefix`:`localName`, or `localName` alone for an empty prefix.
+    void appendName(std::string_view prefix, std::string_view localName);
     void beginTag(std::string_view prefix, std::string_view localName);
     /// Begins a start or empty-element tag.
     void startTag(std::string_view prefix, std::string_view localName, PendingTag tag);
