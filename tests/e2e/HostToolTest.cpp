@@ -1,16 +1,10 @@
 // Runs the qern-host tool as a user does and checks what it prints and answers.
 
 #include "tests/e2e/SuccessDocument.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,41 +12,12 @@ namespace {
 
 using qern::plugin2::host::successDocument;
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (const char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
+using qern::testing::ScratchDir;
+using qern::testing::slurp;
+using qern::testing::ToolRun;
 
 ToolRun runTool(const std::vector<std::string>& args) {
-    // CTest runs tests in parallel processes: each run gets files of its own.
-    static int runs = 0;
-    const std::string base = ::testing::TempDir() + "qern-host-run-" + std::to_string(::getpid()) +
-                             "-" + std::to_string(++runs);
-    std::string command = quoted(QERN_HOST_PATH);
-    for (const auto& arg : args)
-        command += " " + quoted(arg);
-    command += " >" + base + ".out 2>" + base + ".err";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(base + ".out"), slurp(base + ".err")};
-}
-
-std::string writeTemp(const std::string& name, const std::string& content) {
-    std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
+    return qern::testing::runTool(QERN_HOST_PATH, args);
 }
 
 TEST(HostToolTest, InfoPrintsVersionsFactoriesAndProperties) {
@@ -152,7 +117,8 @@ TEST(HostToolTest, OneServiceKeepsTheFirstRecipientForAllPayloads) {
 }
 
 TEST(HostToolTest, OutWritesTheLastResultDocumentByteForByte) {
-    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-result.xml";
+    const ScratchDir scratch;
+    const std::string path = scratch.file("result.xml");
     const ToolRun run = runTool({"--out", path, "--setting", "validieren.fehler_max=0", "send",
                                  "examples/land.xml", "examples/finanzamt.xml"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -172,7 +138,8 @@ TEST(HostToolTest, HelpAndVersion) {
 }
 
 TEST(HostToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
-    const std::string badTable = writeTemp("bad-land-table.csv", "# x\n28;08\n");
+    const ScratchDir scratch;
+    const std::string badTable = scratch.write("bad-land-table.csv", "# x\n28;08\n");
     const struct {
         std::vector<std::string> args;
         std::string firstLine;

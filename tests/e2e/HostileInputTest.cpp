@@ -4,32 +4,22 @@
 // with a signal.
 
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <elf.h>
-#include <fcntl.h>
 #include <link.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -39,19 +29,8 @@ const char* const kMarker = "GEHEIME-MARKE-5d21";
 constexpr long kMemoryBoundKb = 512L * 1024;
 constexpr int kGuardSeconds = 120;
 
-struct ToolRun {
-    bool exited = false;
-    int status = -1;  // exit status, or the signal when not exited
-    bool hung = false;
-    long maxRssKb = 0;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using qern::testing::slurp;
+using qern::testing::ToolRun;
 
 std::string tempPath(const std::string& name) {
     return ::testing::TempDir() + "qern-hostile-" + std::to_string(::getpid()) + "-" + name;
@@ -63,50 +42,11 @@ std::string writeFile(const std::string& name, const std::string& content) {
     return path;
 }
 
-// Runs a tool with its output in files; the guard kills what has not ended in time.
+// The guard kills what has not ended in time.
 ToolRun runTool(const char* tool, const std::vector<std::string>& args) {
-    static int runs = 0;
-    const std::string base = tempPath("run-" + std::to_string(++runs));
-    const std::string outPath = base + ".out";
-    const std::string errPath = base + ".err";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int in = ::open("/dev/null", O_RDONLY);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::dup2(in, 0);
-        std::vector<char*> argv{const_cast<char*>(tool)};
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(tool, argv.data());
-        ::_exit(127);
-    }
-    ToolRun run;
-    int raw = 0;
-    rusage usage{};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kGuardSeconds);
-    for (;;) {
-        const pid_t done = ::wait4(child, &raw, WNOHANG, &usage);
-        if (done == child) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            run.hung = true;
-            ::kill(child, SIGKILL);
-            ::wait4(child, &raw, 0, &usage);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.exited = WIFEXITED(raw);
-    run.status = run.exited ? WEXITSTATUS(raw) : WTERMSIG(raw);
-    run.maxRssKb = usage.ru_maxrss;
-    run.out = slurp(outPath);
-    run.err = slurp(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return run;
+    qern::testing::ToolOptions options;
+    options.guard = std::chrono::seconds(kGuardSeconds);
+    return qern::testing::runTool(tool, args, options);
 }
 
 ToolRun send(const std::vector<std::string>& args) {

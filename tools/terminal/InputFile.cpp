@@ -1,0 +1,93 @@
+#include "tools/terminal/InputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace qern::tools {
+
+namespace {
+
+constexpr std::uint64_t kMaxSize = std::numeric_limits<std::uint32_t>::max();
+
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+std::size_t readSome(int fd, const std::string& path, char* into, std::size_t wanted) {
+    for (;;) {
+        const auto got =
+            ::read(fd, into, static_cast<unsigned>(wanted < (1u << 30) ? wanted : 1u << 30));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw InputFileError(path, std::strerror(errno));
+    }
+}
+
+}  // namespace
+
+std::string readInputFile(const std::string& path) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_BINARY | O_CLOEXEC));
+    if (file.get() < 0) throw InputFileError(path, std::strerror(errno));
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) throw InputFileError(path, std::strerror(errno));
+    if (S_ISDIR(status.st_mode)) throw InputFileError(path, std::strerror(EISDIR));
+    if (!S_ISREG(status.st_mode)) throw InputFileError(path, "not a regular file");
+    if (static_cast<std::uint64_t>(status.st_size) > kMaxSize) {
+        throw InputFileError(path, "larger than 4 GiB");
+    }
+#if O_NONBLOCK != 0
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        throw InputFileError(path, std::strerror(errno));
+    }
+#endif
+    std::string content(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < content.size()) {
+        const std::size_t got =
+            readSome(file.get(), path, &content[filled], content.size() - filled);
+        if (got == 0) break;
+        filled += got;
+    }
+    // A file that grew since fstat is read to its end, within the same bound; probing into
+    // a buffer of its own keeps the content from being reallocated for the common case.
+    if (filled == content.size()) {
+        char more[64 * 1024];
+        while (const std::size_t got = readSome(file.get(), path, more, sizeof more)) {
+            if (std::uint64_t{filled} + got > kMaxSize)
+                throw InputFileError(path, "larger than 4 GiB");
+            content.append(more, got);
+            filled += got;
+        }
+    }
+    content.resize(filled);
+    return content;
+}
+
+}  // namespace qern::tools
