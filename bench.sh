@@ -7,15 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/setup.sh
+. scripts/common.sh
 
 programs=(PayloadBench RecordsBench WriterBench)
 results=build/release/bench/results
-cmake --preset release >/dev/null
-mkdir -p "$results"
-if ! cmake --build --preset release -j 2 --target "${programs[@]}" >"$results/build.log" 2>&1; then
-  cat "$results/build.log" >&2
-  exit 1
-fi
+build release "$results/build.log" "${programs[@]}"
 
 # Repetitions of different benchmarks run in random order, so that a busy spell on the
 # machine falls on ours and on its baseline alike.

@@ -10,7 +10,7 @@
 # A finding stops the script; its input is left in build/fuzz/findings/. Every finding
 # becomes a file of the target's seed corpus (fuzz/corpus/<target>/), and a regression test
 # where it shows a fault. FUZZ_TARGETS="A B" picks targets; FUZZ_JOBS=N runs N targets at a
-# time (default 1).
+# time (default QERN_JOBS, the job count of every script: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -27,11 +27,11 @@ runs=${FUZZ_RUNS:-100000}
 seed=${FUZZ_SEED:-1}
 
 ./scripts/setup.sh
-cmake --preset fuzz >/dev/null
+. scripts/common.sh
 all=$(sed -n 's/^qern_add_fuzzer(\([A-Za-z0-9]*\).*/\1/p' fuzz/CMakeLists.txt)
 targets=${FUZZ_TARGETS:-$all}
 # shellcheck disable=SC2086
-cmake --build --preset fuzz -j 2 --target $targets >/dev/null
+build fuzz build/fuzz/build.log $targets
 
 bin=build/fuzz/fuzz
 work=build/fuzz/work
@@ -69,13 +69,13 @@ run() {
   fi
 }
 
-jobs=${FUZZ_JOBS:-1}
+parallel=${FUZZ_JOBS:-$jobs}
 status=0
 pids=()
 for target in $targets; do
   run "$target" &
   pids+=($!)
-  if [ ${#pids[@]} -ge "$jobs" ]; then
+  if [ ${#pids[@]} -ge "$parallel" ]; then
     wait "${pids[0]}" || status=1
     pids=("${pids[@]:1}")
   fi

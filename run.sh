@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
 # Sets up, builds, and drives the built plugin through the substitute host: its
-# processing info, then a send of the sample payloads (or of the files given).
+# processing info, then a send of the sample payloads (or of the files given, relative to
+# where you stand). Builds qern-xml too, for the README's next example.
 set -euo pipefail
-cd "$(dirname "$0")"
+root=$(dirname "$0")
 
-./scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc 2>/dev/null || echo 2)" \
-  --target qern-host checkKovaroDatenbereitstellung >/dev/null
+(
+  cd "$root"
+  ./scripts/setup.sh
+  . scripts/common.sh
+  build release build/release/run-build.log qern-host qern-xml checkKovaroDatenbereitstellung
+)
 
-host=build/release/bin/qern-host
+host=$root/build/release/bin/qern-host
 "$host" info
 echo
 
 payloads=("$@")
 if [ ${#payloads[@]} -eq 0 ]; then
-  payloads=(examples/*.xml)
+  payloads=("$root"/examples/*.xml)
 fi
 # The sample set holds faulty payloads on purpose, so a status other than 0 is expected
 # there; usage and load failures still stop the script.

@@ -12,7 +12,7 @@ cd "$(dirname "$0")"
 
 lint_paths=(.)
 build_only=(mingw)
-jobs=${QERN_JOBS:-$(nproc 2>/dev/null || echo 2)}
+. scripts/common.sh
 
 lint() {
   local paths=("$@")

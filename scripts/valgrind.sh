@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j 2 --target qern-host checkKovaroDatenbereitstellung >/dev/null
+. scripts/common.sh
+build dev build/dev/valgrind-build.log qern-host checkKovaroDatenbereitstellung
 
 payloads=("$@")
 [ ${#payloads[@]} -gt 0 ] || payloads=(examples/*.xml)
