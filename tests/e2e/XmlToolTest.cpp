@@ -65,8 +65,9 @@ TEST(XmlToolTest, ReadPrintsALinePerMatchOrNotFound) {
         {"wrong encoding",
          {"read", "--encoding", "UTF-8", ascii, "/A"},
          {1, "/A: (not found)\n",
-          "error 1: Falsches Encoding der XML-Daten: \"ISO-8859-15\". Erwartetes Encoding ist "
-          "\"UTF-8\"\n"}},
+          "error 1: " + ascii +
+              ": Falsches Encoding der XML-Daten: \"ISO-8859-15\". Erwartetes Encoding ist "
+              "\"UTF-8\"\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,7 +86,9 @@ TEST(XmlToolTest, ReadStopsAtTheHeaderOfAHugeBrokenPayload) {
     const ToolRun toTheEnd = runTool({"read", "--all", big, "//Empfaenger"});
     EXPECT_EQ(toTheEnd.status, 1);
     EXPECT_EQ(toTheEnd.out, "//Empfaenger: 9198\n");
-    EXPECT_EQ(toTheEnd.err.rfind("error 3: Fehler bim Einlesen der XML-Daten in Zeile 2 ", 0), 0u)
+    EXPECT_EQ(toTheEnd.err.rfind(
+                  "error 3: " + big + ": Fehler bim Einlesen der XML-Daten in Zeile 2 ", 0),
+              0u)
         << toTheEnd.err.substr(0, 200);
 }
 
@@ -94,21 +97,109 @@ TEST(XmlToolTest, TransformReplacesTheContentOfEveryElementAtThePath) {
     const std::string document = scratch.write("doc.xml", "<A><B>alt</B><C/><B/></A>");
     expectRun(runTool({"transform", document, "/A/B", "neu"}),
               {0, "<A><B>neu</B><C/><B>neu</B></A>", ""});
-    const std::string broken = scratch.write("broken.xml", "<A><B>alt</B><kaputt></A>");
-    expectRun(runTool({"transform", broken, "/A/B", "neu"}),
-              {1, "",
-               "error: Fehler beim Transformieren der XML-Daten (XPath: /A/B): Fehler bim "
-               "Einlesen der XML-Daten in Zeile 1 Spalte 24. Nachricht: \"expected end of tag "
-               "'kaputt'\"\n"});
 }
 
-TEST(XmlToolTest, Help) {
+TEST(XmlToolTest, TransformRefusesAPathToAnAttribute) {
+    const ScratchDir scratch;
+    const std::string plain = scratch.write("plain.xml", "<A x=\"1\"><B x=\"2\"/></A>");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"an attribute",
+         {"transform", plain, "/A/@x", "neu"},
+         "qern-xml transform: PATH names an attribute, which is never transformed: /A/@x\n"},
+        {"attributes anywhere",
+         {"transform", plain, "//@x", "neu"},
+         "qern-xml transform: PATH names an attribute, which is never transformed: //@x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRun(runTool(c.args), {2, "", c.err});
+    }
+}
+
+TEST(XmlToolTest, ErrorsNameTheFile) {
+    const ScratchDir scratch;
+    const std::string broken = scratch.write("broken.xml", "<A><B>alt</B><kaputt></A>");
+    const std::string cjk = scratch.write("cjk.xml", "<R>\xE4\xB8\xAD</R>");
+    const std::string cjkName = scratch.write("cjk-name.xml", "<R><\xE4\xB8\xAD/></R>");
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Expected want;
+    } cases[] = {
+        {"transform error",
+         {"transform", broken, "/A/B", "neu"},
+         {1, "",
+          "error: " + broken +
+              ": Fehler beim Transformieren der XML-Daten (XPath: /A/B): Fehler bim Einlesen der "
+              "XML-Daten in Zeile 1 Spalte 24. Nachricht: \"expected end of tag 'kaputt'\"\n"}},
+        {"read error",
+         {"read", "--all", broken, "/A/B"},
+         {1, "/A/B: alt\n",
+          "error 3: " + broken +
+              ": Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 24. Nachricht: \"expected "
+              "end of tag 'kaputt'\"\n"}},
+        {"a value that can't be resolved",
+         {"read", cjk, "/R"},
+         {1, "",
+          "error: " + cjk +
+              ": Fehler beim Aufl\xC3\xB6sen der XML-Daten von \"/R\" (XMLException). Code: 77 "
+              "Nachricht: \"char "
+              "0x0 is not representable in 'ISO-8859-15' encoding\"\n"}},
+        {"a name that ISO-8859-15 can't carry",
+         {"read", cjkName, "/R"},
+         {1, "",
+          "error: " + cjkName +
+              ": Fehler beim Transkodieren von Unicode zu ISO-8859-15. Nachricht: \"char "
+              "0x4E2D is not representable in 'ISO-8859-15' encoding\" Fehlercode: 77\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRun(runTool(c.args), c.want);
+    }
+}
+
+// The parser decodes these documents well, but the reader can't locate their spans: the
+// tool says so rather than answer "(not found)".
+TEST(XmlToolTest, ReadRefusesDocumentsWhoseMarkupTheReaderCantLocate) {
+    std::string utf32 = std::string("\xFF\xFE\0\0", 4);
+    for (const char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-32\"?><R id=\"F\"/>")) {
+        utf32 += c;
+        utf32.append(3, '\0');
+    }
+    // <?xml version="1.0" encoding="IBM037"?><R id="F"/> in IBM037.
+    const std::string ebcdic =
+        "\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95\x7E\x7F\xF1\x4B\xF0\x7F\x40\x85\x95"
+        "\x83\x96\x84\x89\x95\x87\x7E\x7F\xC9\xC2\xD4\xF0\xF3\xF7\x7F\x6F\x6E\x4C\xD9\x40\x89\x84"
+        "\x7E\x7F\xC6\x7F\x61\x6E";
+    const struct {
+        const char* name;
+        std::string document;
+    } cases[] = {{"UTF-32", utf32}, {"IBM037", ebcdic}};
+    const ScratchDir scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = scratch.write("doc.xml", c.document);
+        expectRun(runTool({"read", file, "/R/@id"}),
+                  {1, "/R/@id: (not found)\n",
+                   "error 1: " + file + ": Nicht unterst\xC3\xBCtztes Encoding der XML-Daten: \"" +
+                       c.name +
+                       "\". Lesbar sind UTF-16 und Encodings, die ASCII-Zeichen als einzelne "
+                       "Bytes schreiben\n"});
+    }
+}
+
+TEST(XmlToolTest, HelpAndVersion) {
     const ToolRun help = runTool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("usage: qern-xml read [--encoding NAME] [--all] FILE PATH...\n", 0),
               0u)
         << help.out;
+    expectRun(runTool({"--version"}), {0, "qern-xml 23.2.6\n", ""});
 }
 
 TEST(XmlToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
@@ -118,18 +209,26 @@ TEST(XmlToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
     const struct {
         std::vector<std::string> args;
         std::string firstLine;
+        bool usage;  // the usage follows
     } cases[] = {
-        {{}, "qern-xml: needs a command"},
-        {{"lies", "x"}, "qern-xml: unknown command lies"},
-        {{"read", payload}, "qern-xml read: needs a FILE and a PATH"},
-        {{"read", "--alle", payload, "/A"}, "qern-xml: unknown option --alle"},
-        {{"read", "--encoding"}, "qern-xml: --encoding needs a NAME"},
-        {{"read", payload, "/A[x]"}, "qern-xml: a PATH has a position that is not a number"},
+        {{}, "qern-xml: needs a command", true},
+        {{"lies", "x"}, "qern-xml: unknown command lies", true},
+        {{"read", payload}, "qern-xml read: needs a FILE and a PATH", true},
+        {{"read", "--alle", payload, "/A"}, "qern-xml: unknown option --alle", true},
+        {{"read", "--encoding"}, "qern-xml: --encoding needs a NAME", true},
+        {{"read", payload, "/A[x]"}, "qern-xml: a PATH has a position that is not a number", true},
         {{"transform", payload, "/A[x]", "v"},
-         "qern-xml: PATH has a position that is not a number"},
-        {{"transform", payload, "/A"}, "qern-xml transform: needs FILE PATH VALUE"},
-        {{"read", missing, "/A"},
-         "qern-xml: cannot read " + missing + ": No such file or directory"},
+         "qern-xml: PATH has a position that is not a number",
+         true},
+        {{"transform", payload, "/A"}, "qern-xml transform: needs FILE PATH VALUE", true},
+        {{"read", missing, "/A"}, "qern-xml: " + missing + ": No such file or directory", false},
+        {{"transform", missing, "/A", "v"},
+         "qern-xml: " + missing + ": No such file or directory",
+         false},
+        {{"read", scratch.path(), "/A"}, "qern-xml: " + scratch.path() + ": Is a directory", false},
+        {{"transform", scratch.path(), "/A", "v"},
+         "qern-xml: " + scratch.path() + ": Is a directory",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstLine);
@@ -137,9 +236,10 @@ TEST(XmlToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         const std::string usage =
-            "usage: qern-xml read [--encoding NAME] [--all] FILE PATH...\n       qern-xml "
-            "transform FILE PATH VALUE\n       qern-xml --help\n";
-        EXPECT_EQ(run.err, c.firstLine + "\n" + usage);
+            "usage: qern-xml read [--encoding NAME] [--all] FILE "
+            "PATH...\n       qern-xml transform FILE PATH VALUE\n       "
+            "qern-xml --help | --version\n";
+        EXPECT_EQ(run.err, c.firstLine + "\n" + (c.usage ? usage : ""));
     }
 }
 

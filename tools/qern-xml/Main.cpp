@@ -1,18 +1,16 @@
 // qern-xml: reads a document by path the way the plugin does, or transforms it.
 
+#include "tools/terminal/InputFile.h"
 #include "tools/terminal/Latin9.h"
+#include "util/xml/XPath.h"
 #include "util/xml/XmlReader.h"
 #include "util/xml/XmlTransformations.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -28,39 +26,41 @@ constexpr int kUsage = 2;
 const char* const kUsageText =
     "usage: qern-xml read [--encoding NAME] [--all] FILE PATH...\n"
     "       qern-xml transform FILE PATH VALUE\n"
-    "       qern-xml --help\n";
+    "       qern-xml --help | --version\n";
 
 const char* const kHelpText =
     "qern-xml reads an XML document by path, the way the plugin reads a payload.\n"
     "\n"
     "  read [--encoding NAME] [--all] FILE PATH...\n"
     "      Reads FILE once with one query per PATH and prints \"PATH: VALUE\" for the\n"
-    "      first match of each (every match with --all), or \"PATH: (not found)\".\n"
+    "      first match of each (every match with --all), or \"PATH: (not found)\". A read\n"
+    "      error is printed as \"error KIND: FILE: TEXT\" on standard error, after what\n"
+    "      was found; a value that can't be resolved as \"error: FILE: TEXT\".\n"
     "      --encoding NAME  decode FILE as NAME and require its declaration to agree\n"
     "                       (the plugin reads payloads with ISO-8859-15)\n"
     "  transform FILE PATH VALUE\n"
-    "      Prints FILE with VALUE as the content of every element at PATH.\n"
+    "      Prints FILE with VALUE as the content of every element at PATH. A PATH\n"
+    "      to an attribute, which is never transformed, is a usage error. A transform\n"
+    "      error is printed as \"error: FILE: TEXT\".\n"
     "\n"
     "Paths: /A[1]/B for the first A's B children, //B for B at any depth, /A/@id for\n"
     "an attribute. Values and messages are printed as UTF-8.\n"
-    "Exit status: 0 success, 1 a read or transform error, 2 a usage error or a file that\n"
-    "can't be read.\n";
+    "Exit status: 0 success; 1 a read or transform error; 2 a usage error or a file\n"
+    "that can't be read, which is reported as \"qern-xml: FILE: REASON\".\n";
 
+// A command line the tool can't follow; the usage is shown where its form is at fault.
 struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit UsageError(const std::string& message, bool withUsage = true)
+        : std::runtime_error(message), showUsage(withUsage) {}
+    bool showUsage;
 };
 
 std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw UsageError("qern-xml: cannot read " + name + ": " + std::strerror(errno));
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) throw UsageError("qern-xml: cannot read " + name + ": read failed");
-    std::string text = content.str();
-    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
-        throw UsageError("qern-xml: cannot read " + name + ": larger than 4 GiB");
+    try {
+        return qern::tools::readInputFile(name);
+    } catch (const qern::tools::InputFileError& e) {
+        throw UsageError(std::string("qern-xml: ") + e.what(), false);
     }
-    return text;
 }
 
 std::string toLatin9(const std::string& argument, const char* what) {
@@ -70,6 +70,26 @@ std::string toLatin9(const std::string& argument, const char* what) {
                          " is not ISO-8859-15 text: " + argument);
     }
     return converted;
+}
+
+// The answer to one PATH, as UTF-8.
+struct Answer {
+    const std::string* path;
+    std::vector<std::string> values;
+    std::string error;  // why the values could not be given; empty when they could
+};
+
+Answer answer(const std::string& path, std::int32_t handle, const xml::XmlReadResult& result) {
+    Answer made{&path, {}, {}};
+    if (!result.found(handle)) return made;
+    try {
+        for (const std::string& value : result.values(handle))
+            made.values.push_back(latin9ToUtf8(value));
+    } catch (const std::runtime_error& e) {
+        made.values.clear();
+        made.error = latin9ToUtf8(e.what());
+    }
+    return made;
 }
 
 int read(const std::vector<std::string>& args) {
@@ -89,58 +109,83 @@ int read(const std::vector<std::string>& args) {
         }
     }
     if (args.size() - i < 2) throw UsageError("qern-xml read: needs a FILE and a PATH");
-    const std::string text = readFile(args[i]);
+    const std::string& file = args[i];
     const std::vector<std::string> paths(args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                          args.end());
-
     xml::XmlQuery root;
     std::vector<std::int32_t> handles;
     handles.reserve(paths.size());
     for (const std::string& path : paths) {
         handles.push_back(root.add(xml::XmlQuery(toLatin9(path, "PATH"), all ? -1 : 1)));
     }
+    const std::string text = readFile(file);
     xml::XmlReadResult result;
     try {
         result = xml::readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "",
                               nullptr, encoding);
     } catch (const std::bad_cast&) {
         throw UsageError("qern-xml: a PATH has a position that is not a number");
+    } catch (const std::runtime_error& e) {
+        // A name that ISO-8859-15 can't carry ends the read without a result.
+        std::cerr << "error: " << file << ": " << latin9ToUtf8(e.what()) << '\n';
+        return kFailed;
     }
+
+    std::vector<Answer> answers;
+    answers.reserve(paths.size());
+    for (std::size_t k = 0; k < paths.size(); ++k)
+        answers.push_back(answer(paths[k], handles[k], result));
     int status = result.hasError() ? kFailed : kOk;
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-        if (!result.found(handles[k])) {
-            std::cout << paths[k] << ": (not found)\n";
-            continue;
-        }
-        try {
-            for (const std::string& value : result.values(handles[k])) {
-                std::cout << paths[k] << ": " << latin9ToUtf8(value) << '\n';
-            }
-        } catch (const std::runtime_error& e) {
+    for (const Answer& a : answers) {
+        if (!a.error.empty()) status = kFailed;
+    }
+    for (const Answer& a : answers) {
+        if (a.values.empty() && a.error.empty()) std::cout << *a.path << ": (not found)\n";
+        for (const std::string& value : a.values)
+            std::cout << *a.path << ": " << value << '\n';
+        if (!a.error.empty()) {
             std::cout.flush();
-            std::cerr << "error: " << latin9ToUtf8(e.what()) << '\n';
-            status = kFailed;
+            std::cerr << "error: " << file << ": " << a.error << '\n';
         }
     }
     if (result.hasError()) {
         std::cout.flush();
-        std::cerr << "error " << result.errorKind() << ": " << latin9ToUtf8(result.errorText())
-                  << '\n';
+        std::cerr << "error " << result.errorKind() << ": " << file << ": "
+                  << latin9ToUtf8(result.errorText()) << '\n';
     }
     return status;
 }
 
+// A path through an attribute never names the place of an element's content.
+bool namesAttribute(const std::string& path) {
+    const xml::XPath parsed(path);
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        if (parsed[i].kind == xml::XPathStep::kAttribute) return true;
+    }
+    return false;
+}
+
 int transform(const std::vector<std::string>& args) {
     if (args.size() != 3) throw UsageError("qern-xml transform: needs FILE PATH VALUE");
-    const std::string text = readFile(args[0]);
+    const std::string& file = args[0];
+    const std::string path = toLatin9(args[1], "PATH");
     try {
-        std::cout << xml::transformXml(text, toLatin9(args[1], "PATH"), toLatin9(args[2], "VALUE"));
+        if (namesAttribute(path)) {
+            throw UsageError(
+                "qern-xml transform: PATH names an attribute, which is never "
+                "transformed: " +
+                    args[1],
+                false);
+        }
     } catch (const std::bad_cast&) {
         throw UsageError("qern-xml: PATH has a position that is not a number");
-    } catch (const UsageError&) {
-        throw;
+    }
+    const std::string text = readFile(file);
+    const std::string value = toLatin9(args[2], "VALUE");
+    try {
+        std::cout << xml::transformXml(text, path, value);
     } catch (const std::runtime_error& e) {
-        std::cerr << "error: " << latin9ToUtf8(e.what()) << '\n';
+        std::cerr << "error: " << file << ": " << latin9ToUtf8(e.what()) << '\n';
         return kFailed;
     }
     return kOk;
@@ -156,12 +201,17 @@ int main(int argc, char** argv) {
             std::cout << kUsageText << '\n' << kHelpText;
             return kOk;
         }
+        if (args[0] == "--version") {
+            std::cout << "qern-xml " QERN_XML_VERSION "\n";
+            return kOk;
+        }
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "read") return read(rest);
         if (args[0] == "transform") return transform(rest);
         throw UsageError("qern-xml: unknown command " + args[0]);
     } catch (const UsageError& e) {
-        std::cerr << e.what() << '\n' << kUsageText;
+        std::cerr << e.what() << '\n';
+        if (e.showUsage) std::cerr << kUsageText;
         return kUsage;
     } catch (const std::exception& e) {
         std::cerr << "error: " << latin9ToUtf8(e.what()) << '\n';
