@@ -31,6 +31,17 @@ const std::string kPayload =
 const std::string kUmlautU = "\xC3\xBC";  // the terminal's "ü"
 const std::string kEuro = "\xE2\x82\xAC";
 
+// UTF-16 code units, each written in two bytes, with the byte-order mark first when asked for.
+std::string utf16(const std::u16string& text, bool bigEndian, bool mark) {
+    std::string bytes;
+    for (const char16_t unit : (mark ? u"\uFEFF" : u"") + text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
 struct Expected {
     int status;
     std::string out;
@@ -92,21 +103,144 @@ TEST(XmlToolTest, ReadStopsAtTheHeaderOfAHugeBrokenPayload) {
         << toTheEnd.err.substr(0, 200);
 }
 
-TEST(XmlToolTest, TransformReplacesTheContentOfEveryElementAtThePath) {
+// The values come back in ISO-8859-15, or with an expected encoding in the declared one;
+// either way the terminal gets the document's characters.
+TEST(XmlToolTest, ReadPrintsTheDocumentsCharactersAsUtf8WhateverTheEncoding) {
+    const std::u16string content = u"<R id=\"\u00FC\"><N>M\u00FCller \u20AC</N></R>";
+    const auto declared16 = [&](const char16_t* name) {
+        return u"<?xml version=\"1.0\" encoding=\"" + std::u16string(name) + u"\"?>" + content;
+    };
+    const std::string utf8 =
+        "<R id=\"" + kUmlautU + "\"><N>M" + kUmlautU + "ller " + kEuro + "</N></R>";
+    const std::string latin9 = "<R id=\"\xFC\"><N>M\xFCller \xA4</N></R>";
+    const std::string windows = "<R id=\"\xFC\"><N>M\xFCller \x80</N></R>";
+    const auto declared = [](const char* name, const std::string& rest) {
+        return std::string("<?xml version=\"1.0\" encoding=\"") + name + "\"?>" + rest;
+    };
+    const struct {
+        const char* name;
+        std::string document;
+        const char* encoding;  // the option's NAME; empty: no option
+    } cases[] = {
+        {"UTF-8", declared("UTF-8", utf8), "UTF-8"},
+        {"UTF-8, no option", declared("UTF-8", utf8), ""},
+        {"UTF-8 in lower case", declared("utf-8", utf8), "UTF-8"},
+        {"UTF-8, not declared", utf8, "UTF-8"},
+        {"ISO-8859-15", declared("ISO-8859-15", latin9), "ISO-8859-15"},
+        {"ISO-8859-15, no option", declared("ISO-8859-15", latin9), ""},
+        {"ISO-8859-15, not declared", latin9, "ISO-8859-15"},
+        {"windows-1252", declared("windows-1252", windows), "windows-1252"},
+        {"windows-1252, no option", declared("windows-1252", windows), ""},
+        {"UTF-16LE with mark", utf16(declared16(u"UTF-16"), false, true), "UTF-16"},
+        {"UTF-16LE", utf16(declared16(u"UTF-16"), false, false), "UTF-16"},
+        {"UTF-16LE with mark, not declared", utf16(content, false, true), "UTF-16"},
+        {"UTF-16LE with mark, no option", utf16(declared16(u"UTF-16"), false, true), ""},
+        {"UTF-16BE with mark", utf16(declared16(u"UTF-16BE"), true, true), "UTF-16BE"},
+        {"UTF-16BE", utf16(declared16(u"UTF-16BE"), true, false), "UTF-16BE"},
+        {"UTF-16BE with mark, no option", utf16(declared16(u"UTF-16"), true, true), ""},
+        {"UTF-16BE, no option", utf16(declared16(u"UTF-16"), true, false), ""},
+    };
     const ScratchDir scratch;
-    const std::string document = scratch.write("doc.xml", "<A><B>alt</B><C/><B/></A>");
-    expectRun(runTool({"transform", document, "/A/B", "neu"}),
-              {0, "<A><B>neu</B><C/><B>neu</B></A>", ""});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = scratch.write("doc.xml", c.document);
+        std::vector<std::string> args{"read"};
+        if (*c.encoding != '\0') args.insert(args.end(), {"--encoding", c.encoding});
+        args.insert(args.end(), {file, "/R/N", "/R/@id"});
+        expectRun(runTool(args),
+                  {0, "/R/N: M" + kUmlautU + "ller " + kEuro + "\n/R/@id: " + kUmlautU + "\n", ""});
+    }
+
+    // A character beyond ISO-8859-15 reaches the terminal only through the document's own
+    // encoding.
+    const std::string file =
+        scratch.write("cjk.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R>\xE4\xB8\xAD</R>");
+    expectRun(runTool({"read", "--encoding", "UTF-8", file, "/R"}), {0, "/R: \xE4\xB8\xAD\n", ""});
 }
 
-TEST(XmlToolTest, TransformRefusesAPathToAnAttribute) {
+TEST(XmlToolTest, TransformWritesTheValueAsTextInTheDocumentsEncoding) {
+    const auto declared = [](const char* name, const std::string& rest) {
+        return std::string("<?xml version=\"1.0\" encoding=\"") + name + "\"?>" + rest;
+    };
+    const std::u16string header = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>";
+    const struct {
+        const char* name;
+        std::string document;
+        std::string path;
+        std::string value;
+        std::string want;
+    } cases[] = {
+        {"every element at the path", "<A><B>alt</B><C/><B/></A>", "/A/B", "neu",
+         "<A><B>neu</B><C/><B>neu</B></A>"},
+        {"UTF-8, markup escaped", declared("UTF-8", "<A><B>alt</B></A>"), "/A/B",
+         "\xC3\xA4" + kEuro + " & <x>",
+         declared("UTF-8", "<A><B>\xC3\xA4" + kEuro + " &amp; &lt;x&gt;</B></A>")},
+        {"UTF-8, not declared", "<A><B/></A>", "/A/B", "\xE4\xB8\xAD",
+         "<A><B>\xE4\xB8\xAD</B></A>"},
+        {"ISO-8859-15", declared("ISO-8859-15", "<A><B>alt</B></A>"), "/A/B", "\xC3\xA4" + kEuro,
+         declared("ISO-8859-15", "<A><B>\xE4\xA4</B></A>")},
+        {"windows-1252", declared("windows-1252", "<A><B>alt</B></A>"), "/A/B", kEuro,
+         declared("windows-1252", "<A><B>\x80</B></A>")},
+        {"a path beyond ASCII, ISO-8859-15",
+         declared("ISO-8859-15",
+                  "<A><Gr\xFC\xDF"
+                  "e>alt</Gr\xFC\xDF"
+                  "e></A>"),
+         "/A/Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "neu",
+         declared("ISO-8859-15",
+                  "<A><Gr\xFC\xDF"
+                  "e>neu</Gr\xFC\xDF"
+                  "e></A>")},
+        {"a path beyond ASCII, UTF-8",
+         "<A><Gr\xC3\xBC\xC3\x9F"
+         "e>alt</Gr\xC3\xBC\xC3\x9F"
+         "e></A>",
+         "/A/Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "neu",
+         "<A><Gr\xC3\xBC\xC3\x9F"
+         "e>neu</Gr\xC3\xBC\xC3\x9F"
+         "e></A>"},
+        {"UTF-16LE with mark", utf16(header + u"<A><B>alt</B></A>", false, true), "/A/B",
+         "zz" + kUmlautU, utf16(header + u"<A><B>zz\u00FC</B></A>", false, true)},
+        {"UTF-16LE", utf16(header + u"<A><B/></A>", false, false), "/A/B", "z&",
+         utf16(header + u"<A><B>z&amp;</B></A>", false, false)},
+        {"UTF-16BE with mark", utf16(header + u"<A><B>alt</B></A>", true, true), "/A/B",
+         "zz" + kEuro, utf16(header + u"<A><B>zz\u20AC</B></A>", true, true)},
+    };
     const ScratchDir scratch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = scratch.write("doc.xml", c.document);
+        expectRun(runTool({"transform", file, c.path, c.value}), {0, c.want, ""});
+    }
+}
+
+TEST(XmlToolTest, TransformRefusesWhatItCantWrite) {
+    const ScratchDir scratch;
+    const std::string latin9 =
+        scratch.write("latin9.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><A><B/></A>");
+    const std::string latin1 =
+        scratch.write("latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A><B/></A>");
     const std::string plain = scratch.write("plain.xml", "<A x=\"1\"><B x=\"2\"/></A>");
     const struct {
         const char* name;
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
+        {"a CJK character into ISO-8859-15",
+         {"transform", latin9, "/A/B", "a\xE4\xB8\xAD"},
+         "qern-xml: VALUE has a character that " + latin9 +
+             "'s encoding ISO-8859-15 can't hold: a\xE4\xB8\xAD\n"},
+        {"the euro into ISO-8859-1",
+         {"transform", latin1, "/A/B", kEuro},
+         "qern-xml: VALUE has a character that " + latin1 +
+             "'s encoding ISO-8859-1 can't hold: " + kEuro + "\n"},
+        {"a VALUE that is not UTF-8",
+         {"transform", plain, "/A/B", "\xFC"},
+         "qern-xml: VALUE is not UTF-8 text: \xFC\n"},
         {"an attribute",
          {"transform", plain, "/A/@x", "neu"},
          "qern-xml transform: PATH names an attribute, which is never transformed: /A/@x\n"},

@@ -1,7 +1,9 @@
 // qern-xml: reads a document by path the way the plugin does, or transforms it.
 
+#include "tools/qern-xml/DocumentText.h"
 #include "tools/terminal/InputFile.h"
 #include "tools/terminal/Latin9.h"
+#include "util/xml/Transcoding.h"
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReader.h"
 #include "util/xml/XmlTransformations.h"
@@ -15,7 +17,10 @@
 
 namespace {
 
+using qern::tools::Conversion;
+using qern::tools::convertText;
 using qern::tools::latin9ToUtf8;
+using qern::tools::TextConverter;
 using qern::tools::utf8ToLatin9;
 namespace xml = qern::util::xml;
 
@@ -39,14 +44,18 @@ const char* const kHelpText =
     "      --encoding NAME  decode FILE as NAME and require its declaration to agree\n"
     "                       (the plugin reads payloads with ISO-8859-15)\n"
     "  transform FILE PATH VALUE\n"
-    "      Prints FILE with VALUE as the content of every element at PATH. A PATH\n"
-    "      to an attribute, which is never transformed, is a usage error. A transform\n"
-    "      error is printed as \"error: FILE: TEXT\".\n"
+    "      Prints FILE with VALUE as the content of every element at PATH. VALUE is\n"
+    "      text: \"&\", \"<\" and \">\" are escaped, and it is written in FILE's encoding;\n"
+    "      a character that encoding can't hold is a usage error, and so is a PATH\n"
+    "      to an attribute, which is never transformed. A transform error is printed\n"
+    "      as \"error: FILE: TEXT\".\n"
     "\n"
     "Paths: /A[1]/B for the first A's B children, //B for B at any depth, /A/@id for\n"
-    "an attribute. Values and messages are printed as UTF-8.\n"
-    "Exit status: 0 success; 1 a read or transform error; 2 a usage error or a file\n"
-    "that can't be read, which is reported as \"qern-xml: FILE: REASON\".\n";
+    "an attribute. PATH and VALUE are taken as UTF-8; values and messages are printed\n"
+    "as UTF-8, whatever FILE's encoding.\n"
+    "Exit status: 0 success; 1 a read or transform error; 2 a usage error (also a\n"
+    "VALUE that FILE's encoding can't hold) or a file that can't be read, which is\n"
+    "reported as \"qern-xml: FILE: REASON\".\n";
 
 // A command line the tool can't follow; the usage is shown where its form is at fault.
 struct UsageError : std::runtime_error {
@@ -79,12 +88,24 @@ struct Answer {
     std::string error;  // why the values could not be given; empty when they could
 };
 
-Answer answer(const std::string& path, std::int32_t handle, const xml::XmlReadResult& result) {
+// A read with an expected encoding gives its values in the encoding the document declares,
+// which the check has found to be the expected one; every other read gives ISO-8859-15.
+std::string valueEncoding(const std::string& expected, const xml::XmlReadResult& result) {
+    return !expected.empty() && result.encodingDeclared() ? expected : xml::kIso885915;
+}
+
+Answer answer(const std::string& path, std::int32_t handle, const xml::XmlReadResult& result,
+              const TextConverter& toUtf8) {
     Answer made{&path, {}, {}};
     if (!result.found(handle)) return made;
     try {
-        for (const std::string& value : result.values(handle))
-            made.values.push_back(latin9ToUtf8(value));
+        for (const std::string& value : result.values(handle)) {
+            std::string utf8;
+            if (toUtf8.convert(value, utf8) != Conversion::Done) {
+                throw std::runtime_error("a value that can't be shown as UTF-8");
+            }
+            made.values.push_back(std::move(utf8));
+        }
     } catch (const std::runtime_error& e) {
         made.values.clear();
         made.error = latin9ToUtf8(e.what());
@@ -131,10 +152,11 @@ int read(const std::vector<std::string>& args) {
         return kFailed;
     }
 
+    const TextConverter toUtf8(valueEncoding(encoding, result), "UTF-8");
     std::vector<Answer> answers;
     answers.reserve(paths.size());
     for (std::size_t k = 0; k < paths.size(); ++k)
-        answers.push_back(answer(paths[k], handles[k], result));
+        answers.push_back(answer(paths[k], handles[k], result, toUtf8));
     int status = result.hasError() ? kFailed : kOk;
     for (const Answer& a : answers) {
         if (!a.error.empty()) status = kFailed;
@@ -165,6 +187,27 @@ bool namesAttribute(const std::string& path) {
     return false;
 }
 
+std::string escapeMarkup(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
+}
+
 int transform(const std::vector<std::string>& args) {
     if (args.size() != 3) throw UsageError("qern-xml transform: needs FILE PATH VALUE");
     const std::string& file = args[0];
@@ -181,7 +224,23 @@ int transform(const std::vector<std::string>& args) {
         throw UsageError("qern-xml: PATH has a position that is not a number");
     }
     const std::string text = readFile(file);
-    const std::string value = toLatin9(args[2], "VALUE");
+    const std::string encoding = qern::tools::documentEncoding(text);
+    const std::string escaped = escapeMarkup(args[2]);
+    std::string value;
+    switch (convertText(escaped, "UTF-8", encoding, value)) {
+        case Conversion::Done:
+            break;
+        case Conversion::NotInSource:
+            throw UsageError("qern-xml: VALUE is not UTF-8 text: " + args[2], false);
+        case Conversion::NotInTarget:
+            throw UsageError("qern-xml: VALUE has a character that " + file + "'s encoding " +
+                                 encoding + " can't hold: " + args[2],
+                             false);
+        case Conversion::UnknownEncoding:
+            // The parser knows no such encoding either: the read below fails and says so.
+            value = escaped;
+            break;
+    }
     try {
         std::cout << xml::transformXml(text, path, value);
     } catch (const std::runtime_error& e) {
