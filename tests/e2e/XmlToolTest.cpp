@@ -326,13 +326,89 @@ TEST(XmlToolTest, ReadRefusesDocumentsWhoseMarkupTheReaderCantLocate) {
     }
 }
 
+TEST(XmlToolTest, JsonPrintsOneDocumentWithEveryAnswer) {
+    const ScratchDir scratch;
+    const std::string values = scratch.write(
+        "values.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R id=\"F\"><V>a\nb</V><V>\"q\" \\ "
+        "\t&#13;" +
+            kEuro + "</V></R>");
+    const std::string quoted = scratch.write("a \"quoted\" \\ name.xml", "<R/>");
+    const std::string latinName = scratch.write("caf\xE9.xml", "<R/>");
+    const std::string ascii =
+        scratch.write("ascii.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><A>a</A>");
+    const std::string cjk = scratch.write("cjk.xml", "<R><V>\xE4\xB8\xAD</V><W>w</W></R>");
+    const std::string cjkName = scratch.write("cjk-name.xml", "<R><\xE4\xB8\xAD/></R>");
+    const std::string dir = scratch.path();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"values, one of them not found",
+         {"read", "--json", "--all", values, "/R/V", "/R/@id", "/R/X"},
+         0,
+         "{\"file\": \"" + values +
+             "\", \"results\": [{\"path\": \"/R/V\", \"values\": [\"a\\u000Ab\", "
+             "\"\\\"q\\\" \\\\ \\u0009\\u000D" +
+             kEuro +
+             "\"]}, {\"path\": \"/R/@id\", \"values\": [\"F\"]}, {\"path\": \"/R/X\", "
+             "\"values\": []}], \"error\": null}\n"},
+        {"file names escaped",
+         {"read", "--json", quoted, "/R"},
+         0,
+         "{\"file\": \"" + dir +
+             "/a \\\"quoted\\\" \\\\ name.xml\", \"results\": [{\"path\": \"/R\", \"values\": "
+             "[\"\"]}], \"error\": null}\n"},
+        {"a file name that is not UTF-8",
+         {"read", "--json", latinName, "/R"},
+         0,
+         "{\"file\": \"" + dir +
+             "/caf\xC3\xA9.xml\", \"results\": [{\"path\": \"/R\", \"values\": [\"\"]}], "
+             "\"error\": null}\n"},
+        {"a read error",
+         {"read", "--json", "--encoding", "UTF-8", ascii, "/A"},
+         1,
+         "{\"file\": \"" + ascii +
+             "\", \"results\": [{\"path\": \"/A\", \"values\": []}], \"error\": {\"kind\": 1, "
+             "\"text\": \"Falsches Encoding der XML-Daten: \\\"ISO-8859-15\\\". Erwartetes "
+             "Encoding ist \\\"UTF-8\\\"\"}}\n"},
+        {"a value that can't be resolved",
+         {"read", "--json", cjk, "/R/V", "/R/W"},
+         1,
+         "{\"file\": \"" + cjk +
+             "\", \"results\": [{\"path\": \"/R/V\", \"values\": [], \"error\": \"Fehler beim "
+             "Aufl\xC3\xB6sen der XML-Daten von \\\"/R/V\\\" (XMLException). Code: 77 "
+             "Nachricht: \\\"char 0x0 is not representable in 'ISO-8859-15' "
+             "encoding\\\"\"}, {\"path\": \"/R/W\", \"values\": [\"w\"]}], \"error\": "
+             "null}\n"},
+        {"a read that fails without a result",
+         {"read", "--json", cjkName, "/R"},
+         1,
+         "{\"file\": \"" + cjkName +
+             "\", \"results\": [], \"error\": {\"kind\": null, \"text\": \"Fehler beim "
+             "Transkodieren von Unicode zu ISO-8859-15. Nachricht: \\\"char 0x4E2D is not "
+             "representable in 'ISO-8859-15' encoding\\\" Fehlercode: 77\"}}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRun(runTool(c.args), {c.status, c.out, ""});
+    }
+
+    // The default keeps its line format, line breaks and all.
+    expectRun(runTool({"read", values, "/R/V"}), {0, "/R/V: a\nb\n", ""});
+}
+
 TEST(XmlToolTest, HelpAndVersion) {
     const ToolRun help = runTool({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("usage: qern-xml read [--encoding NAME] [--all] FILE PATH...\n", 0),
-              0u)
+    EXPECT_EQ(
+        help.out.rfind("usage: qern-xml read [--encoding NAME] [--all] [--json] FILE PATH...\n", 0),
+        0u)
         << help.out;
+    EXPECT_NE(help.out.find("--json"), std::string::npos);
     expectRun(runTool({"--version"}), {0, "qern-xml 23.2.6\n", ""});
 }
 
@@ -370,7 +446,7 @@ TEST(XmlToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         const std::string usage =
-            "usage: qern-xml read [--encoding NAME] [--all] FILE "
+            "usage: qern-xml read [--encoding NAME] [--all] [--json] FILE "
             "PATH...\n       qern-xml transform FILE PATH VALUE\n       "
             "qern-xml --help | --version\n";
         EXPECT_EQ(run.err, c.firstLine + "\n" + (c.usage ? usage : ""));

@@ -9,6 +9,7 @@
 #include "util/xml/XmlTransformations.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -29,20 +30,31 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 const char* const kUsageText =
-    "usage: qern-xml read [--encoding NAME] [--all] FILE PATH...\n"
+    "usage: qern-xml read [--encoding NAME] [--all] [--json] FILE PATH...\n"
     "       qern-xml transform FILE PATH VALUE\n"
     "       qern-xml --help | --version\n";
 
 const char* const kHelpText =
     "qern-xml reads an XML document by path, the way the plugin reads a payload.\n"
     "\n"
-    "  read [--encoding NAME] [--all] FILE PATH...\n"
+    "  read [--encoding NAME] [--all] [--json] FILE PATH...\n"
     "      Reads FILE once with one query per PATH and prints \"PATH: VALUE\" for the\n"
     "      first match of each (every match with --all), or \"PATH: (not found)\". A read\n"
     "      error is printed as \"error KIND: FILE: TEXT\" on standard error, after what\n"
     "      was found; a value that can't be resolved as \"error: FILE: TEXT\".\n"
     "      --encoding NAME  decode FILE as NAME and require its declaration to agree\n"
     "                       (the plugin reads payloads with ISO-8859-15)\n"
+    "      --json           print one JSON document on standard output instead, and\n"
+    "                       nothing on standard error:\n"
+    "                       {\"file\": FILE, \"results\": [{\"path\": PATH, \"values\":\n"
+    "                       [VALUE, ...]}, ...], \"error\": {\"kind\": KIND, \"text\": TEXT}}\n"
+    "                       with one result per PATH, in order; \"values\" is [] for a\n"
+    "                       PATH not found; a result whose values can't be resolved\n"
+    "                       has \"values\": [] and \"error\": TEXT. The outer \"error\"\n"
+    "                       is null without a read error; a read that fails without a\n"
+    "                       result (a name ISO-8859-15 can't carry) has no results\n"
+    "                       and \"kind\": null. Strings are UTF-8, with JSON escapes\n"
+    "                       and control characters as \\u00XX.\n"
     "  transform FILE PATH VALUE\n"
     "      Prints FILE with VALUE as the content of every element at PATH. VALUE is\n"
     "      text: \"&\", \"<\" and \">\" are escaped, and it is written in FILE's encoding;\n"
@@ -113,9 +125,66 @@ Answer answer(const std::string& path, std::int32_t handle, const xml::XmlReadRe
     return made;
 }
 
+void appendJson(const std::string& utf8, std::string& out) {
+    out += '"';
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// `kind` is "null" for a failure that the reader raises instead of reporting it.
+std::string jsonError(const std::string& kind, const std::string& utf8) {
+    std::string out = "{\"kind\": " + kind + ", \"text\": ";
+    appendJson(utf8, out);
+    return out + '}';
+}
+
+// `error` is a JSON value already.
+std::string json(const std::string& file, const std::vector<Answer>& answers,
+                 const std::string& error) {
+    // A file name comes from the terminal as it is; one that is not UTF-8 is most likely
+    // in the Latin charset the documents use.
+    std::string fileName;
+    if (convertText(file, "UTF-8", "UTF-8", fileName) != Conversion::Done) {
+        fileName = latin9ToUtf8(file);
+    }
+    std::string out = "{\"file\": ";
+    appendJson(fileName, out);
+    out += ", \"results\": [";
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += "{\"path\": ";
+        appendJson(*answers[i].path, out);
+        out += ", \"values\": [";
+        for (std::size_t k = 0; k < answers[i].values.size(); ++k) {
+            if (k > 0) out += ", ";
+            appendJson(answers[i].values[k], out);
+        }
+        out += ']';
+        if (!answers[i].error.empty()) {
+            out += ", \"error\": ";
+            appendJson(answers[i].error, out);
+        }
+        out += '}';
+    }
+    return out + "], \"error\": " + error + "}\n";
+}
+
 int read(const std::vector<std::string>& args) {
     std::string encoding;
     bool all = false;
+    bool asJson = false;
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
         if (args[i] == "--encoding") {
@@ -123,6 +192,8 @@ int read(const std::vector<std::string>& args) {
             encoding = args[i];
         } else if (args[i] == "--all") {
             all = true;
+        } else if (args[i] == "--json") {
+            asJson = true;
         } else if (args[i].rfind("--", 0) == 0) {
             throw UsageError("qern-xml: unknown option " + args[i]);
         } else {
@@ -148,7 +219,12 @@ int read(const std::vector<std::string>& args) {
         throw UsageError("qern-xml: a PATH has a position that is not a number");
     } catch (const std::runtime_error& e) {
         // A name that ISO-8859-15 can't carry ends the read without a result.
-        std::cerr << "error: " << file << ": " << latin9ToUtf8(e.what()) << '\n';
+        const std::string why = latin9ToUtf8(e.what());
+        if (asJson) {
+            std::cout << json(file, {}, jsonError("null", why));
+        } else {
+            std::cerr << "error: " << file << ": " << why << '\n';
+        }
         return kFailed;
     }
 
@@ -160,6 +236,13 @@ int read(const std::vector<std::string>& args) {
     int status = result.hasError() ? kFailed : kOk;
     for (const Answer& a : answers) {
         if (!a.error.empty()) status = kFailed;
+    }
+    if (asJson) {
+        const std::string error = result.hasError() ? jsonError(std::to_string(result.errorKind()),
+                                                                latin9ToUtf8(result.errorText()))
+                                                    : "null";
+        std::cout << json(file, answers, error);
+        return status;
     }
     for (const Answer& a : answers) {
         if (a.values.empty() && a.error.empty()) std::cout << *a.path << ": (not found)\n";
