@@ -281,8 +281,7 @@ TEST(XmlToolTest, ErrorsNameTheFile) {
          {1, "",
           "error: " + cjk +
               ": Fehler beim Aufl\xC3\xB6sen der XML-Daten von \"/R\" (XMLException). Code: 77 "
-              "Nachricht: \"char "
-              "0x0 is not representable in 'ISO-8859-15' encoding\"\n"}},
+              "Nachricht: \"char 0x0 is not representable in 'ISO-8859-15' encoding\"\n"}},
         {"a name that ISO-8859-15 can't carry",
          {"read", cjkName, "/R"},
          {1, "",
@@ -339,7 +338,7 @@ TEST(XmlToolTest, JsonPrintsOneDocumentWithEveryAnswer) {
         scratch.write("ascii.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><A>a</A>");
     const std::string cjk = scratch.write("cjk.xml", "<R><V>\xE4\xB8\xAD</V><W>w</W></R>");
     const std::string cjkName = scratch.write("cjk-name.xml", "<R><\xE4\xB8\xAD/></R>");
-    const std::string dir = scratch.path();
+    const std::string& dir = scratch.path();
     const struct {
         const char* name;
         std::vector<std::string> args;

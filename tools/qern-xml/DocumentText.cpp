@@ -23,7 +23,7 @@ std::unique_ptr<XMLTranscoder> transcoderFor(const std::string& name) {
     util::xml::sharedTranscoder();
     XMLTransService::Codes code = XMLTransService::Ok;
     std::unique_ptr<XMLTranscoder> made(XMLPlatformUtils::fgTransService->makeNewTranscoderFor(
-        name.c_str(), code, 16 * 1024, XMLPlatformUtils::fgMemoryManager));
+        name.c_str(), code, XMLSize_t{16} * 1024, XMLPlatformUtils::fgMemoryManager));
     if (code != XMLTransService::Ok) made.reset();
     return made;
 }
