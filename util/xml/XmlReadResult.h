@@ -20,7 +20,9 @@ class XmlReadResult {
 public:
     enum ErrorKind : std::int32_t {
         kNoError = 0,
-        kWrongEncoding = 1,  ///< declared encoding differs, or no value transcoder
+        /// Declared encoding differs, no value transcoder, or an encoding in which the
+        /// reader can't locate the markup (UTF-32, EBCDIC).
+        kWrongEncoding = 1,
         kXmlException = 2,
         kParseError = 3,
         kNoResults = 5,  ///< `subResult` of a query without groups

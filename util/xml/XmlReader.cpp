@@ -119,8 +119,16 @@ bool byteIs(const char* text, std::uint32_t length, std::uint32_t at, unsigned c
 }
 
 // The parser tells the encoding it decodes with only through the XML declaration, and
-// there UTF-16 without its byte order; the first bytes tell the rest.
+// there UTF-16 without its byte order; the first bytes tell the rest. UTF-32 is told apart
+// first, the parser's way: its little-endian mark begins like that of UTF-16.
 XmlUnitLayout sniffLayout(const char* text, std::uint32_t length) {
+    const auto bytesAre = [&](unsigned char b0, unsigned char b1, unsigned char b2,
+                              unsigned char b3) {
+        return byteIs(text, length, 0, b0) && byteIs(text, length, 1, b1) &&
+               byteIs(text, length, 2, b2) && byteIs(text, length, 3, b3);
+    };
+    if (bytesAre(0xFF, 0xFE, 0, 0) || bytesAre('<', 0, 0, 0)) return {4, false};
+    if (bytesAre(0, 0, 0xFE, 0xFF) || bytesAre(0, 0, 0, '<')) return {4, true};
     if (byteIs(text, length, 0, 0xFF) && byteIs(text, length, 1, 0xFE)) return {2, false};
     if (byteIs(text, length, 0, 0xFE) && byteIs(text, length, 1, 0xFF)) return {2, true};
     if (byteIs(text, length, 0, '<') && byteIs(text, length, 1, 0)) return {2, false};
@@ -160,8 +168,33 @@ void settleEncoding(XmlReaderState& state, const XmlEncodingHandler& handler, co
         state.sourceEncoding = state.layout.bigEndian ? "UTF-16BE" : "UTF-16LE";
     } else if (!handler.actualEncoding().empty()) {
         state.sourceEncoding = handler.actualEncoding();
+    } else if (state.layout.width == 4) {
+        state.sourceEncoding = state.layout.bigEndian ? "UCS-4BE" : "UCS-4LE";
     } else {
         state.sourceEncoding = "UTF-8";
+    }
+}
+
+// Spans are found by looking for the "<", ">", quotes and blanks of the markup among the
+// bytes, as single ASCII bytes or as UTF-16 units. The parser decodes UTF-32 and the EBCDIC
+// code pages just as well, but there every span would be missed or misplaced and a place
+// that is there reported as not found: such a document is refused before its root element.
+void requireLocatableMarkup(const XmlReaderState& state, const XmlValueTranscoder* transcoder) {
+    bool locatable = state.layout.width != 4;
+    if (locatable && transcoder != nullptr) {
+        std::string markup;
+        for (const char c : {'<', 'r', '>'}) {
+            if (state.layout.width == 2 && state.layout.bigEndian) markup.push_back('\0');
+            markup.push_back(c);
+            if (state.layout.width == 2 && !state.layout.bigEndian) markup.push_back('\0');
+        }
+        locatable = transcoder->open() == markup;
+    }
+    if (!locatable) {
+        throw WrongEncodingException("Nicht unterst\xFCtztes Encoding der XML-Daten: \"" +
+                                     state.sourceEncoding +
+                                     "\". Lesbar sind UTF-16 und Encodings, die ASCII-Zeichen "
+                                     "als einzelne Bytes schreiben");
     }
 }
 
@@ -282,6 +315,9 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
     xercesc::SAX2XMLReader& reader = *state.reader;
     try {
         bool more = state.moreToCome;
+        // Made once the encoding is settled, for the check and for the result.
+        std::shared_ptr<const XmlValueTranscoder> transcoder;
+        std::string failure;
         if (fresh) {
             // The system id as a parser string: made from 8-bit text it would be transcoded
             // on every read.
@@ -294,6 +330,8 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
             if (!expected.empty()) state.source->setEncoding(wideName(expected));
             more = reader.parseFirst(*state.source, state.token);
             settleEncoding(state, encoding, text, length, expected);
+            transcoder = valueTranscoder(state, expected, failure);
+            requireLocatableMarkup(state, transcoder.get());
         }
         // Every needed match recorded: the rest of the document is never scanned.
         while (more) {
@@ -305,8 +343,7 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
         }
         state.moreToCome = more;
 
-        std::string failure;
-        auto transcoder = valueTranscoder(state, expected, failure);
+        if (!fresh) transcoder = valueTranscoder(state, expected, failure);
         XmlMatches matches = handler.takeMatches();
         matches.entities = declaredEntities(state, transcoder.get());
         XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),

@@ -21,7 +21,9 @@ namespace qern::util::xml {
 ///   one-off read.
 /// - `expectedEncoding`: the bytes are decoded in it whatever the document declares, and
 ///   a declaration that names another one gives an error result of kind 1; empty: the
-///   document's own declaration decides.
+///   document's own declaration decides. Either way, an encoding that does not write the
+///   markup as ASCII bytes or as UTF-16 (UTF-32, EBCDIC) gives an error result of kind 1
+///   before the root element.
 ///
 /// Parse failures come back as error results (kinds 1 to 3, see `XmlReadResult`); a
 /// parse error keeps the matches recorded before it. A path with a bad position throws

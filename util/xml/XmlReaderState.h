@@ -20,7 +20,8 @@ namespace qern::util::xml {
 
 /// How the bytes of a document hold the ASCII characters of its markup.
 struct XmlUnitLayout {
-    std::uint32_t width = 1;  ///< bytes per code unit: 1, or 2 for UTF-16
+    /// Bytes per code unit: 1, 2 for UTF-16, or 4 for UTF-32, whose markup is not located.
+    std::uint32_t width = 1;
     bool bigEndian = false;
 };
 

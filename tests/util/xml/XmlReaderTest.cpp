@@ -508,6 +508,74 @@ TEST(XmlReaderTest, DecodesAsExpectedWhateverTheDocumentDeclares) {
     EXPECT_EQ(read(latin, root, "ISO-8859-15").value(0), "\xFC");
 }
 
+// ASCII text in code units of `width` bytes, with the byte-order mark first when asked for.
+std::string inUnits(const std::string& ascii, std::size_t width, bool bigEndian, bool mark) {
+    std::string text;
+    const auto unit = [&](char low, char high) {
+        std::string bytes(width, '\0');
+        bytes[bigEndian ? width - 1 : 0] = low;
+        bytes[bigEndian ? width - 2 : 1] = high;
+        text += bytes;
+    };
+    if (mark) unit('\xFF', '\xFE');
+    for (const char c : ascii)
+        unit(c, '\0');
+    return text;
+}
+
+// The parser decodes these documents well, but the spans can't be found in them: a place
+// that is there must not come back as not found.
+TEST(XmlReaderTest, RefusesEncodingsWhoseMarkupItCantLocate) {
+    const std::string declaredUtf32 = "<?xml version=\"1.0\" encoding=\"UTF-32\"?><R a=\"x\">v</R>";
+    const std::string bare = "<R a=\"x\">v</R>";
+    // <?xml version="1.0" encoding="IBM037"?><R a="x">v</R> and <R a="x">v</R> in IBM037.
+    const std::string ebcdic =
+        "\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95\x7E\x7F\xF1\x4B\xF0\x7F\x40\x85\x95"
+        "\x83\x96\x84\x89\x95\x87\x7E\x7F\xC9\xC2\xD4\xF0\xF3\xF7\x7F\x6F\x6E\x4C\xD9\x40\x81\x7E"
+        "\x7F\xA7\x7F\x6E\xA5\x4C\x61\xD9\x6E";
+    const std::string bareEbcdic = "\x4C\xD9\x40\x81\x7E\x7F\xA7\x7F\x6E\xA5\x4C\x61\xD9\x6E";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* expected;
+        const char* encoding;  // named in the message; null: the read succeeds
+    } cases[] = {
+        {"UTF-32LE, declared", inUnits(declaredUtf32, 4, false, false), "", "UTF-32"},
+        {"UTF-32BE, declared", inUnits(declaredUtf32, 4, true, false), "", "UTF-32"},
+        {"UTF-32LE with mark, declared", inUnits(declaredUtf32, 4, false, true), "", "UTF-32"},
+        {"UTF-32BE with mark, declared", inUnits(declaredUtf32, 4, true, true), "", "UTF-32"},
+        {"UTF-32LE with mark", inUnits(bare, 4, false, true), "", "UCS-4LE"},
+        {"EBCDIC, declared", ebcdic, "", "IBM037"},
+        {"EBCDIC, declared and expected", ebcdic, "ibm037", "IBM037"},
+        {"EBCDIC, expected", bareEbcdic, "IBM037", "IBM037"},
+        {"UTF-16BE with mark", inUnits(bare, 2, true, true), "", nullptr},
+        {"UTF-16LE, declared and expected",
+         inUnits("<?xml version=\"1.0\" encoding=\"UTF-16\"?><R a=\"x\">v</R>", 2, false, false),
+         "UTF-16", nullptr},
+        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + bare, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlQuery root;
+        const std::int32_t attribute = root.add(XmlQuery("/R/@a", 1));
+        const std::int32_t element = root.add(XmlQuery("/R", 1));
+        const XmlReadResult result = read(c.text, root, c.expected);
+        if (c.encoding == nullptr) {
+            EXPECT_FALSE(result.hasError()) << result.errorText();
+            EXPECT_TRUE(result.found(attribute));
+            EXPECT_TRUE(result.found(element));
+            continue;
+        }
+        EXPECT_EQ(result.errorKind(), XmlReadResult::kWrongEncoding);
+        EXPECT_EQ(result.errorText(),
+                  std::string("Nicht unterst\xFCtztes Encoding der XML-Daten: \"") + c.encoding +
+                      "\". Lesbar sind UTF-16 und Encodings, die "
+                      "ASCII-Zeichen als einzelne Bytes schreiben");
+        EXPECT_FALSE(result.found(attribute));
+        EXPECT_FALSE(result.found(element));
+    }
+}
+
 TEST(XmlReaderTest, RecordsPrefixDeclarations) {
     const std::string text =
         "<a:A xmlns:a=\"urn:a\" xmlns=\"urn:d\"><B xmlns:a=\"urn:a\" xmlns:b=\"urn:a\"/></a:A>";
