@@ -96,11 +96,12 @@ void expectSent(const ToolRun& run, long memoryBoundKb = kMemoryBoundKb) {
         << run.out;
 }
 
-void expectReadError(const ToolRun& run, const std::string& why) {
+void expectReadError(const ToolRun& run, const std::string& file, const std::string& why) {
     expectEnded(run);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, kRecipientPath + ": (not found)\n");
-    EXPECT_EQ(run.err.rfind("error 3: Fehler bim Einlesen der XML-Daten in Zeile ", 0), 0u)
+    EXPECT_EQ(
+        run.err.rfind("error 3: " + file + ": Fehler bim Einlesen der XML-Daten in Zeile ", 0), 0u)
         << run.err;
     EXPECT_NE(run.err.find(why), std::string::npos) << run.err;
 }
@@ -143,7 +144,7 @@ TEST_F(HostileInputTest, ExternalEntitiesAreNeverFetched) {
             payload("&x;", "<?xml version=\"1.0\"?><!DOCTYPE Kovaro [<!ENTITY x SYSTEM \"" +
                                source + "\">]>"));
         expectUnreadable(send({"send", file}), "external entity");
-        expectReadError(readXml({"read", file, kRecipientPath}), "external entity");
+        expectReadError(readXml({"read", file, kRecipientPath}), file, "external entity");
     }
     EXPECT_EQ(listener_.connections(), 0);
 }
@@ -210,7 +211,7 @@ TEST_F(HostileInputTest, BombsDeepNestingAndBadBytesEndWithAMessage) {
         SCOPED_TRACE(c.name);
         const std::string file = writeFile("bomb.xml", c.content);
         expectUnreadable(send({"send", file}), c.why);
-        expectReadError(readXml({"read", file, kRecipientPath}), c.why);
+        expectReadError(readXml({"read", file, kRecipientPath}), file, c.why);
     }
 }
 
@@ -222,14 +223,14 @@ TEST_F(HostileInputTest, EncodingsOtherThanTheDeclaredOrExpectedOne) {
     // The service decodes every payload as ISO-8859-15 and refuses another declaration.
     expectUnreadable(send({"send", badUtf8}), "Falsches Encoding der XML-Daten: \"UTF-8\"");
     const ToolRun read = readXml({"read", badUtf8, kRecipientPath});
-    expectReadError(read, "2-byte sequence");
+    expectReadError(read, badUtf8, "2-byte sequence");
     // A byte that can't begin a sequence: the parser's message quotes it, a character that
     // ISO-8859-15 can't carry, and the read still ends with the parse error.
     const std::string startByte = writeFile("start-byte.xml", payload("28\xFF"
                                                                       "01",
                                                                       declaredUtf8));
     const ToolRun unreadable = readXml({"read", startByte, kRecipientPath});
-    expectReadError(unreadable, "6-byte sequence");
+    expectReadError(unreadable, startByte, "6-byte sequence");
 
     const std::string body = payload("2801", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
     std::string utf16;
