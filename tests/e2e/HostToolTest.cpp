@@ -20,6 +20,11 @@ ToolRun runTool(const std::vector<std::string>& args) {
     return qern::testing::runTool(QERN_HOST_PATH, args);
 }
 
+// The sample payloads by absolute path, so that no test depends on its working directory.
+std::string example(const std::string& name) {
+    return QERN_EXAMPLES_DIR "/" + name;
+}
+
 TEST(HostToolTest, InfoPrintsVersionsFactoriesAndProperties) {
     const ToolRun run = runTool({"info"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -66,32 +71,33 @@ std::string sent(const std::string& file, const std::string& kind, const std::st
 
 TEST(HostToolTest, SendReportsEveryStepOfTheSamplePayloads) {
     const struct {
-        const char* file;
+        std::string file;
         int status;
         std::string out;
         std::string err;
     } cases[] = {
-        {"examples/finanzamt.xml", 0, sent("examples/finanzamt.xml", "F", "2801", "08"), ""},
-        {"examples/land.xml", 0, sent("examples/land.xml", "L", "09", "09"), ""},
-        {"examples/unknown-tax-office.xml", 1,
-         "payload: examples/unknown-tax-office.xml\nreadNutzdaten: 0\n"
-         "nutzdaten: EmpfaengerData: Empfaenger = 9901, EmpfaengerId = F\n"
-         "prepareTransfer: 610001038\n",
+        {example("finanzamt.xml"), 0, sent(example("finanzamt.xml"), "F", "2801", "08"), ""},
+        {example("land.xml"), 0, sent(example("land.xml"), "L", "09", "09"), ""},
+        {example("unknown-tax-office.xml"), 1,
+         "payload: " + example("unknown-tax-office.xml") +
+             "\nreadNutzdaten: 0\n"
+             "nutzdaten: EmpfaengerData: Empfaenger = 9901, EmpfaengerId = F\n"
+             "prepareTransfer: 610001038\n",
          // The terminal gets UTF-8.
          "log 4: Konnte kein Bundesland aus der Bundesfinanzamtnummer im NutzdatenHeader "
          "bestimmen. Bundesfinanzamtnummer ung\xC3\xBCltig oder unbekannt\n"},
-        {"examples/no-recipient.xml", 1,
-         "payload: examples/no-recipient.xml\nreadNutzdaten: 610301001\n",
+        {example("no-recipient.xml"), 1,
+         "payload: " + example("no-recipient.xml") + "\nreadNutzdaten: 610301001\n",
          "log 4: Empfaenger-Element konnte im NutzdatenHeader nicht gefunden werden\n"},
-        {"examples/no-recipient-kind.xml", 1,
-         "payload: examples/no-recipient-kind.xml\nreadNutzdaten: 610301001\n",
+        {example("no-recipient-kind.xml"), 1,
+         "payload: " + example("no-recipient-kind.xml") + "\nreadNutzdaten: 610301001\n",
          "log 4: EmpfaengerId-Attribut konnte im NutzdatenHeader nicht gefunden werden\n"},
-        {"examples/wrong-encoding.xml", 1,
-         "payload: examples/wrong-encoding.xml\nreadNutzdaten: 610301006\n",
+        {example("wrong-encoding.xml"), 1,
+         "payload: " + example("wrong-encoding.xml") + "\nreadNutzdaten: 610301006\n",
          "log 4: Fehler beim Einlesen der XML-Daten: Falsches Encoding der XML-Daten: "
          "\"UTF-8\". Erwartetes Encoding ist \"ISO-8859-15\"\n"},
-        {"examples/not-well-formed.xml", 1,
-         "payload: examples/not-well-formed.xml\nreadNutzdaten: 610301006\n",
+        {example("not-well-formed.xml"), 1,
+         "payload: " + example("not-well-formed.xml") + "\nreadNutzdaten: 610301006\n",
          "log 4: Fehler beim Einlesen der XML-Daten: Fehler bim Einlesen der XML-Daten in "
          "Zeile 13 Spalte 34. Nachricht: \"expected end of tag 'Empfaenger'\"\n"},
     };
@@ -105,27 +111,27 @@ TEST(HostToolTest, SendReportsEveryStepOfTheSamplePayloads) {
 }
 
 TEST(HostToolTest, OneServiceKeepsTheFirstRecipientForAllPayloads) {
-    const ToolRun fresh = runTool({"send", "examples/land.xml", "examples/finanzamt.xml"});
+    const ToolRun fresh = runTool({"send", example("land.xml"), example("finanzamt.xml")});
     EXPECT_EQ(fresh.status, 0);
-    EXPECT_EQ(fresh.out, sent("examples/land.xml", "L", "09", "09") +
-                             sent("examples/finanzamt.xml", "F", "2801", "08"));
+    EXPECT_EQ(fresh.out, sent(example("land.xml"), "L", "09", "09") +
+                             sent(example("finanzamt.xml"), "F", "2801", "08"));
     const ToolRun shared =
-        runTool({"--one-service", "send", "examples/land.xml", "examples/finanzamt.xml"});
+        runTool({"--one-service", "send", example("land.xml"), example("finanzamt.xml")});
     EXPECT_EQ(shared.status, 0);
-    EXPECT_EQ(shared.out, sent("examples/land.xml", "L", "09", "09") +
-                              sent("examples/finanzamt.xml", "L", "09", "09"));
+    EXPECT_EQ(shared.out, sent(example("land.xml"), "L", "09", "09") +
+                              sent(example("finanzamt.xml"), "L", "09", "09"));
 }
 
 TEST(HostToolTest, OutWritesTheLastResultDocumentByteForByte) {
     const ScratchDir scratch;
     const std::string path = scratch.file("result.xml");
     const ToolRun run = runTool({"--out", path, "--setting", "validieren.fehler_max=0", "send",
-                                 "examples/land.xml", "examples/finanzamt.xml"});
+                                 example("land.xml"), example("finanzamt.xml")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(slurp(path), successDocument);
-    const std::string last = sent("examples/finanzamt.xml", "F", "2801", "08");
+    const std::string last = sent(example("finanzamt.xml"), "F", "2801", "08");
     EXPECT_EQ(run.out,
-              sent("examples/land.xml", "L", "09", "09") + last.substr(0, last.find("result:\n")));
+              sent(example("land.xml"), "L", "09", "09") + last.substr(0, last.find("result:\n")));
 }
 
 TEST(HostToolTest, HelpAndVersion) {

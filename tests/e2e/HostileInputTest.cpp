@@ -28,6 +28,9 @@ const char* const kMarker = "GEHEIME-MARKE-5d21";
 // Far more than a read of these payloads needs, far less than an expansion would take.
 constexpr long kMemoryBoundKb = 512L * 1024;
 constexpr int kGuardSeconds = 120;
+const std::string kFinanzamt = QERN_EXAMPLES_DIR "/finanzamt.xml";
+const std::string kLand = QERN_EXAMPLES_DIR "/land.xml";
+const std::string kNoRecipient = QERN_EXAMPLES_DIR "/no-recipient.xml";
 
 using qern::testing::slurp;
 using qern::testing::ToolRun;
@@ -330,7 +333,7 @@ TEST(PluginFaultTest, ACorruptOrTruncatedPluginFileExitsWithThree) {
         const std::string file = writeFile(c.name, c.content);
         for (const char* command : {"info", "send"}) {
             std::vector<std::string> args{"--plugin", file, command};
-            if (std::string(command) == "send") args.emplace_back("examples/land.xml");
+            if (std::string(command) == "send") args.emplace_back(kLand);
             const ToolRun run = send(args);
             expectEnded(run);
             EXPECT_EQ(run.status, 3);
@@ -362,7 +365,7 @@ TEST(PluginFaultTest, ALandTableThatCantBeReadExitsWithTwo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = writeFile(c.name, c.content);
-        const ToolRun run = send({"--land-table", file, "send", "examples/finanzamt.xml"});
+        const ToolRun run = send({"--land-table", file, "send", kFinanzamt});
         expectEnded(run);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
@@ -371,8 +374,7 @@ TEST(PluginFaultTest, ALandTableThatCantBeReadExitsWithTwo) {
         std::remove(file.c_str());
     }
     // A folder opens but cannot be read.
-    const ToolRun folder =
-        send({"--land-table", ::testing::TempDir(), "send", "examples/finanzamt.xml"});
+    const ToolRun folder = send({"--land-table", ::testing::TempDir(), "send", kFinanzamt});
     expectEnded(folder);
     EXPECT_EQ(folder.status, 2) << folder.err;
     EXPECT_EQ(folder.err.rfind("qern-host: bad Land table: " + ::testing::TempDir(), 0), 0u)
@@ -382,13 +384,12 @@ TEST(PluginFaultTest, ALandTableThatCantBeReadExitsWithTwo) {
 // The load option prints the first round as a plain send does, then only the figures;
 // the figures themselves are measured, not asserted.
 TEST(RepeatTest, RepeatedSendsPrintTheFirstRoundAndTheMemoryFigures) {
-    const ToolRun run =
-        send({"--repeat", "12", "send", "examples/land.xml", "examples/no-recipient.xml"});
+    const ToolRun run = send({"--repeat", "12", "send", kLand, kNoRecipient});
     expectEnded(run);
     EXPECT_EQ(run.status, 1);
     const std::string first = run.out.substr(0, run.out.find("repeat: "));
-    EXPECT_EQ(first.rfind("payload: examples/land.xml\nreadNutzdaten: 0\n", 0), 0u) << first;
-    EXPECT_NE(first.find("payload: examples/no-recipient.xml\nreadNutzdaten: 610301001\n"),
+    EXPECT_EQ(first.rfind("payload: " + kLand + "\nreadNutzdaten: 0\n", 0), 0u) << first;
+    EXPECT_NE(first.find("payload: " + kNoRecipient + "\nreadNutzdaten: 610301001\n"),
               std::string::npos)
         << first;
     const std::string figures = run.out.substr(first.size());
@@ -409,7 +410,7 @@ TEST(RepeatTest, RepeatedSendsPrintTheFirstRoundAndTheMemoryFigures) {
 
     for (const char* count : {"0", "-3", "x", ""}) {
         SCOPED_TRACE(count);
-        const ToolRun bad = send({"--repeat", count, "send", "examples/land.xml"});
+        const ToolRun bad = send({"--repeat", count, "send", kLand});
         EXPECT_EQ(bad.status, 2);
         EXPECT_EQ(
             bad.err.substr(0, bad.err.find('\n')),
@@ -446,7 +447,7 @@ TEST(RepeatTest, FaultyDeclarationsSentAgainAndAgainKeepResidentMemoryFlat) {
             writeFile("declaration-" + std::to_string(i) + ".xml",
                       payload("2801", prolog + "<!DOCTYPE Kovaro [" + declarations[i] + "]>")));
     }
-    std::vector<std::string> args{"--repeat", "1500", "send", "examples/finanzamt.xml"};
+    std::vector<std::string> args{"--repeat", "1500", "send", kFinanzamt};
     args.insert(args.end(), files.begin(), files.end());
     // Under the address sanitizer freed blocks wait in its quarantine, which would count as
     // growth; without it the variable does nothing.
@@ -465,7 +466,7 @@ TEST(RepeatTest, FaultyDeclarationsSentAgainAndAgainKeepResidentMemoryFlat) {
     expectEnded(run);
     EXPECT_EQ(run.status, 1);
     const std::string first = run.out.substr(0, run.out.find("repeat: "));
-    EXPECT_EQ(first.rfind("payload: examples/finanzamt.xml\nreadNutzdaten: 0\n", 0), 0u) << first;
+    EXPECT_EQ(first.rfind("payload: " + kFinanzamt + "\nreadNutzdaten: 0\n", 0), 0u) << first;
     for (const auto& file : files) {
         EXPECT_NE(first.find("payload: " + file + "\nreadNutzdaten: 610301006\n"),
                   std::string::npos)

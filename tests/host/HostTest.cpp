@@ -12,7 +12,7 @@ namespace qern::plugin2::host {
 namespace {
 
 TEST(RecipientResolverTest, TheDefaultTableMapsEveryTaxOfficePrefix) {
-    const auto resolver = RecipientResolver::fromFile("host/data/land-table.csv");
+    const auto resolver = RecipientResolver::fromFile(QERN_LAND_TABLE_PATH);
     const struct {
         int number;
         const char* recipient;
