@@ -9,6 +9,7 @@
 #include "host/RecipientResolver.h"
 #include "host/ServiceCompanion.h"
 #include "iface/PluginExports.h"
+#include "tools/terminal/InputFile.h"
 #include "tools/terminal/Latin9.h"
 
 #include <sys/resource.h>
@@ -20,7 +21,6 @@
 #include <cstring>
 #include <fstream>
 #include <iomanip>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -30,7 +30,9 @@
 
 namespace qern::plugin2::host {
 
+using qern::tools::InputFileError;
 using qern::tools::latin9ToUtf8;
+using qern::tools::readInputFile;
 
 namespace {
 
@@ -158,14 +160,6 @@ Options parseOptions(int argc, const char* const* argv) {
     return options;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw UsageError{path + ": " + std::strerror(errno), false};
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw UsageError{path + ": read error", false};
-    return content;
-}
-
 // Services are destroyed through their interface, as the host does.
 template <typename Service>
 using ServicePtr = std::unique_ptr<Service>;
@@ -236,7 +230,7 @@ public:
     int send() {
         std::vector<std::string> payloads;
         for (const auto& file : options_.operands)
-            payloads.push_back(readFile(file));
+            payloads.push_back(readInputFile(file));
         RecipientResolver resolver = RecipientResolver::fromFile(
             options_.landTable ? *options_.landTable : defaultLandTablePath());
         HostSettings settings;
@@ -362,6 +356,9 @@ int runHostTool(int argc, const char* const* argv, std::ostream& out, std::ostre
     } catch (const UsageError& e) {
         err << "qern-host: " << e.message << '\n';
         if (e.showUsage) err << usageText;
+        return exitStatus::usage;
+    } catch (const InputFileError& e) {
+        err << "qern-host: " << e.what() << '\n';
         return exitStatus::usage;
     } catch (const LandTableError& e) {
         err << "qern-host: bad Land table: " << e.what() << '\n';

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -146,6 +148,8 @@ TEST(HostToolTest, HelpAndVersion) {
 TEST(HostToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
     const ScratchDir scratch;
     const std::string badTable = scratch.write("bad-land-table.csv", "# x\n28;08\n");
+    const std::string fifo = scratch.file("fifo.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         std::string firstLine;
@@ -163,6 +167,12 @@ TEST(HostToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
          "qern-host: --setting k: \"2147483648\" is not a 32-bit integer"},
         {{"send", "no/such/payload.xml"},
          "qern-host: no/such/payload.xml: No such file or directory"},
+        // Files that open but can't be read as one: the tool's fault to name, not the plugin's.
+        {{"send", example("land.xml"), scratch.path()},
+         "qern-host: " + scratch.path() + ": Is a directory"},
+        {{"send", fifo}, "qern-host: " + fifo + ": not a regular file"},
+        {{"--land-table", scratch.path(), "send", example("land.xml")},
+         "qern-host: bad Land table: " + scratch.path() + ": Is a directory"},
         {{"--land-table", badTable, "send", badTable},
          "qern-host: bad Land table: " + badTable +
              ":2: expected NUMBER;RECIPIENT;NAME, found 2 field(s)"},
