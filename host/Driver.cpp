@@ -295,9 +295,9 @@ private:
     }
 
     static bool sendOne(iface::IKovaroDataProcessingService& service, const std::string& file,
-                        std::string payload, RecipientResolver& resolver,
+                        const std::string& payload, RecipientResolver& resolver,
                         const std::optional<std::string>& outFile, std::ostream& out) {
-        HostTransfer transfer(std::move(payload));
+        HostTransfer transfer(borrowedPayload, payload);
         out << "payload: " << file << '\n';
         const iface::Status read = service.readNutzdaten(&transfer, std::string());
         out << "readNutzdaten: " << read << '\n';

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,34 @@ TEST(HostToolTest, OutWritesTheLastResultDocumentByteForByte) {
     const std::string last = sent(example("finanzamt.xml"), "F", "2801", "08");
     EXPECT_EQ(run.out,
               sent(example("land.xml"), "L", "09", "09") + last.substr(0, last.find("result:\n")));
+}
+
+// A payload can be gigabytes; the tool holds each once, as the host hands the plugin the
+// text it holds. The file is written in pieces: what the test holds would count in the
+// child's peak as well, from the fork to the exec.
+TEST(HostToolTest, SendHoldsEachPayloadOnce) {
+    const ScratchDir scratch;
+    const std::string path = scratch.file("large.xml");
+    const std::string head =
+        "<Kovaro><DatenTeil><Nutzdatenblock><NutzdatenHeader><Empfaenger id=\"F\">2801"
+        "</Empfaenger></NutzdatenHeader><Nutzdaten><M>";
+    const std::string tail = "</M></Nutzdaten></Nutzdatenblock></DatenTeil></Kovaro>";
+    const std::string piece(1u << 20, 'x');
+    constexpr long pieces = 200;
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << head;
+        for (long i = 0; i < pieces; ++i)
+            file << piece;
+        file << tail;
+        ASSERT_TRUE(file.flush()) << path;
+    }
+    const ToolRun run = runTool({"send", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, sent(path, "F", "2801", "08"));
+    // Two copies of the payload would be twice its size; the bound holds under the address
+    // sanitizer as well, whose shadow adds an eighth.
+    EXPECT_LT(run.maxRssKb, pieces * 1024 * 3 / 2);
 }
 
 TEST(HostToolTest, HelpAndVersion) {
