@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -160,6 +161,23 @@ Options parseOptions(int argc, const char* const* argv) {
     return options;
 }
 
+// A service operation threw a std::exception. The real host gets it as well and fails that
+// transmission only, so the tool goes on with the next payload.
+class PluginFailure : public std::runtime_error {
+public:
+    PluginFailure(const std::string& operation, const std::string& what)
+        : std::runtime_error("the plugin's " + operation + " failed: " + latin9ToUtf8(what)) {}
+};
+
+template <typename Call>
+auto callService(const char* operation, Call&& call) -> decltype(call()) {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        throw PluginFailure(operation, e.what());
+    }
+}
+
 // Services are destroyed through their interface, as the host does.
 template <typename Service>
 using ServicePtr = std::unique_ptr<Service>;
@@ -196,6 +214,7 @@ public:
     Session(const Options& options, std::ostream& out, std::ostream& err)
         : options_(options),
           out_(out),
+          err_(err),
           library_(options.plugin ? *options.plugin : defaultPluginPath()),
           logger_(err) {
         library_.entry<iface::InitializeFunc>("qern_plugin2_initialize")(&registry_);
@@ -220,7 +239,8 @@ public:
         ServicePtr<iface::IProcessingInfoService> service(
             create<iface::ProcessingInfoFactory>(iface::serviceKind::processingInfo));
         std::string text;
-        const bool answered = service->getProcessingInfo(text);
+        const bool answered =
+            callService("getProcessingInfo", [&] { return service->getProcessingInfo(text); });
         for (const auto& [name, value] : splitProcessingInfo(text)) {
             out_ << "property: " << latin9ToUtf8(name) << '=' << latin9ToUtf8(value) << '\n';
         }
@@ -256,8 +276,13 @@ public:
                         create<iface::DataProcessingFactory>(iface::serviceKind::dataProcessing));
                 }
                 const bool last = lastRound && i + 1 == payloads.size();
-                if (!sendOne(*service, options_.operands[i], payloads[i], resolver,
-                             last ? options_.out : std::nullopt, round == 0 ? out_ : quiet)) {
+                try {
+                    if (!sendOne(*service, options_.operands[i], payloads[i], resolver,
+                                 last ? options_.out : std::nullopt, round == 0 ? out_ : quiet)) {
+                        result = exitStatus::statusNotZero;
+                    }
+                } catch (const PluginFailure& e) {
+                    if (round == 0) err_ << "qern-host: " << e.what() << '\n';
                     result = exitStatus::statusNotZero;
                 }
                 ++transmissions;
@@ -299,20 +324,22 @@ private:
                         const std::optional<std::string>& outFile, std::ostream& out) {
         HostTransfer transfer(borrowedPayload, payload);
         out << "payload: " << file << '\n';
-        const iface::Status read = service.readNutzdaten(&transfer, std::string());
+        const iface::Status read = callService(
+            "readNutzdaten", [&] { return service.readNutzdaten(&transfer, std::string()); });
         out << "readNutzdaten: " << read << '\n';
         if (read != iface::status::ok) return false;
         if (const auto* nutzdaten = transfer.nutzdaten()) {
             RecordingLogger capture;
-            nutzdaten->logTo(capture);
+            callService("logTo", [&] { nutzdaten->logTo(capture); });
             std::string text;
             for (const auto& entry : capture.entries())
                 text += entry.text;
             out << "nutzdaten: " << latin9ToUtf8(text) << '\n';
         }
         std::string document;
-        const iface::Status prepared =
-            service.prepareTransfer(&transfer, &resolver, std::string(), document);
+        const iface::Status prepared = callService("prepareTransfer", [&] {
+            return service.prepareTransfer(&transfer, &resolver, std::string(), document);
+        });
         out << "prepareTransfer: " << prepared << '\n';
         const TransferState& state = transfer.peekState();
         if (state.empfaenger()) out << "empfaenger: " << latin9ToUtf8(*state.empfaenger()) << '\n';
@@ -333,6 +360,7 @@ private:
 
     const Options& options_;
     std::ostream& out_;
+    std::ostream& err_;
     PluginLibrary library_;
     HostLogger logger_;
     PluginRegistry registry_;
@@ -367,8 +395,9 @@ int runHostTool(int argc, const char* const* argv, std::ostream& out, std::ostre
         err << "qern-host: " << e.what() << '\n';
         return exitStatus::loadFailure;
     } catch (const std::exception& e) {
-        // What the plugin lets through reaches the real host too; report it, don't crash.
-        err << "qern-host: the plugin failed: " << e.what() << '\n';
+        // A plugin failure outside a payload (the processing info), or the host's own, such
+        // as memory running out for a payload; the message says which.
+        err << "qern-host: " << e.what() << '\n';
         return exitStatus::statusNotZero;
     }
 }

@@ -125,6 +125,27 @@ TEST(HostToolTest, OneServiceKeepsTheFirstRecipientForAllPayloads) {
                               sent(example("finanzamt.xml"), "L", "09", "09"));
 }
 
+// With an external DTD that is never loaded an undeclared entity is no parse error; the
+// value's resolution then fails, and its exception reaches the host.
+constexpr char kUnresolvable[] =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><!DOCTYPE Kovaro SYSTEM \"never.dtd\">"
+    "<Kovaro><DatenTeil><Nutzdatenblock><NutzdatenHeader><Empfaenger id=\"F\">&nbsp;2801"
+    "</Empfaenger></NutzdatenHeader></Nutzdatenblock></DatenTeil></Kovaro>";
+
+TEST(HostToolTest, AnExceptionFromThePluginFailsOnlyItsPayload) {
+    const ScratchDir scratch;
+    const std::string bad = scratch.write("unresolvable.xml", kUnresolvable);
+    const ToolRun run = runTool({"send", bad, example("land.xml")});
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "payload: " + bad + "\n" + sent(example("land.xml"), "L", "09", "09"));
+    // The plugin's text is ISO-8859-15 like its log lines; the terminal gets UTF-8.
+    EXPECT_EQ(run.err,
+              "qern-host: the plugin's readNutzdaten failed: Fehler beim Aufl\xC3\xB6sen der "
+              "XML-Daten von \"/Kovaro[1]/DatenTeil[1]/Nutzdatenblock[1]/NutzdatenHeader[1]/"
+              "Empfaenger[1]\" bei Zeile 1 Spalte 10. Nachricht: \"entity 'nbsp' not found\"\n");
+}
+
 TEST(HostToolTest, OutWritesTheLastResultDocumentByteForByte) {
     const ScratchDir scratch;
     const std::string path = scratch.file("result.xml");
