@@ -64,8 +64,9 @@ constexpr char helpText[] =
     "                     resident memory after 1, 10, 100, ... transmissions\n"
     "  --help, --version  print this help or the version and stop\n"
     "\n"
-    "exit status: 0 all statuses 0; 1 a status not 0; 2 usage or unreadable file;\n"
-    "             3 the plugin can't be loaded or lacks an entry point\n";
+    "exit status: 0 all statuses 0; 1 a status not 0 or a payload the plugin failed;\n"
+    "             2 usage or unreadable file; 3 the plugin can't be loaded, lacks an\n"
+    "             entry point or breaks the contract\n";
 
 struct UsageError {
     std::string message;
@@ -169,12 +170,38 @@ public:
         : std::runtime_error("the plugin's " + operation + " failed: " + latin9ToUtf8(what)) {}
 };
 
+// The plugin broke its contract so that the host can't go on with it: an entry point gave
+// no service or failed, or something that is not a std::exception was thrown, which
+// carries no message and leaves the plugin's state unknown.
+class PluginFault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string notAStdException(const std::string& name) {
+    return "the plugin's " + name + " threw an exception that is not a std::exception";
+}
+
 template <typename Call>
 auto callService(const char* operation, Call&& call) -> decltype(call()) {
     try {
         return call();
     } catch (const std::exception& e) {
         throw PluginFailure(operation, e.what());
+    } catch (...) {
+        throw PluginFault(notAStdException(operation));
+    }
+}
+
+// The entry points set the plugin up: whatever they throw leaves no plugin to work with.
+template <typename Call>
+auto callEntry(const std::string& name, Call&& call) -> decltype(call()) {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        throw PluginFault("the plugin's " + name + " failed: " + latin9ToUtf8(e.what()));
+    } catch (...) {
+        throw PluginFault(notAStdException(name));
     }
 }
 
@@ -217,7 +244,8 @@ public:
           err_(err),
           library_(options.plugin ? *options.plugin : defaultPluginPath()),
           logger_(err) {
-        library_.entry<iface::InitializeFunc>("qern_plugin2_initialize")(&registry_);
+        const auto initialize = library_.entry<iface::InitializeFunc>("qern_plugin2_initialize");
+        callEntry("qern_plugin2_initialize", [&] { return initialize(&registry_); });
     }
 
     int info() {
@@ -227,7 +255,8 @@ public:
                  << "interface version: " << latin9ToUtf8(versions->interfaceVersion) << '\n';
         }
         std::vector<int> types;
-        library_.entry<iface::GetTypesFunc>("qern_plugin_get_types")(types);
+        const auto getTypes = library_.entry<iface::GetTypesFunc>("qern_plugin_get_types");
+        callEntry("qern_plugin_get_types", [&] { getTypes(types); });
         out_ << "plugin types:";
         for (const int type : types)
             out_ << ' ' << type;
@@ -316,7 +345,11 @@ private:
             throw LoadError("plugin " + library_.path() + " registered no factory of kind " +
                             std::to_string(kind));
         }
-        return library_.entry<Factory>(factory->name)(&logger_, new ServiceCompanion());
+        const auto make = library_.entry<Factory>(factory->name);
+        const std::string name = latin9ToUtf8(factory->name);
+        auto* service = callEntry(name, [&] { return make(&logger_, new ServiceCompanion()); });
+        if (!service) throw PluginFault("the plugin's " + name + " returned no service");
+        return service;
     }
 
     static bool sendOne(iface::IKovaroDataProcessingService& service, const std::string& file,
@@ -392,6 +425,9 @@ int runHostTool(int argc, const char* const* argv, std::ostream& out, std::ostre
         err << "qern-host: bad Land table: " << e.what() << '\n';
         return exitStatus::usage;
     } catch (const LoadError& e) {
+        err << "qern-host: " << e.what() << '\n';
+        return exitStatus::loadFailure;
+    } catch (const PluginFault& e) {
         err << "qern-host: " << e.what() << '\n';
         return exitStatus::loadFailure;
     } catch (const std::exception& e) {

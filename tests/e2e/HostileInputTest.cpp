@@ -348,6 +348,52 @@ TEST(PluginFaultTest, ACorruptOrTruncatedPluginFileExitsWithThree) {
     EXPECT_EQ(directory.status, 3) << directory.err;
 }
 
+// Plugins built to break the contract in one way each. The first case shows that the fake
+// works where it keeps to the contract.
+TEST(PluginFaultTest, APluginThatBreaksTheContractExitsWithThreeNamingTheEntryPoint) {
+    const std::string registered =
+        "product version: 1, 0, 0, 0\nfile version: 1, 0, 0, 0\ninterface version: 22.0.0.0\n"
+        "plugin types: 2\n"
+        "factory: 4 qern_plugin_get_processing_info_service KovaroDatenbereitstellung\n"
+        "factory: 2 qern_plugin_get_kovarodataprocessing_service KovaroDatenbereitstellung\n"
+        "factory: 1 qern_plugin_get_selectlistservice_kovarodatenbereitstellung "
+        "KovaroDatenbereitstellung\n"
+        "factory: 7 qern_plugin_get_schema_resolver_service_datenbereitstellung "
+        "KovaroDatenbereitstellung\n";
+    const std::string notStd = " threw an exception that is not a std::exception\n";
+    const struct {
+        const char* plugin;
+        const char* command;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {QERN_FAKE_READ_THROWS_PATH, "info", 0,
+         registered + "property: verfahren=KovaroDatenbereitstellung\n", ""},
+        {QERN_FAKE_NULL_SERVICES_PATH, "info", 3, registered,
+         "qern-host: the plugin's qern_plugin_get_processing_info_service returned no service\n"},
+        {QERN_FAKE_NULL_SERVICES_PATH, "send", 3, "",
+         "qern-host: the plugin's qern_plugin_get_kovarodataprocessing_service returned no "
+         "service\n"},
+        {QERN_FAKE_INITIALIZE_THROWS_PATH, "info", 3, "",
+         "qern-host: the plugin's qern_plugin2_initialize" + notStd},
+        {QERN_FAKE_INITIALIZE_THROWS_PATH, "send", 3, "",
+         "qern-host: the plugin's qern_plugin2_initialize" + notStd},
+        {QERN_FAKE_READ_THROWS_PATH, "send", 3, "payload: " + kLand + "\n",
+         "qern-host: the plugin's readNutzdaten" + notStd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.plugin) + " " + c.command);
+        std::vector<std::string> args{"--plugin", c.plugin, c.command};
+        if (std::string(c.command) == "send") args.push_back(kLand);
+        const ToolRun run = send(args);
+        expectEnded(run);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 TEST(PluginFaultTest, ALandTableThatCantBeReadExitsWithTwo) {
     const struct {
         const char* name;
