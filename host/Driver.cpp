@@ -13,6 +13,8 @@
 #include "tools/terminal/Latin9.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -58,7 +60,8 @@ constexpr char helpText[] =
     "  --land-table FILE  lines NUMBER;RECIPIENT;NAME (default: the host's table)\n"
     "  --setting KEY=INT  an integer host setting, e.g. validieren.fehler_max=5\n"
     "  --one-service      one data-processing service for all payloads\n"
-    "  --out FILE         write the last payload's result document to FILE, byte for byte\n"
+    "  --out FILE         write the last payload's result document to FILE, byte for byte;\n"
+    "                     FILE is removed when that payload gives no document\n"
     "  --repeat N         send the payloads N times, each time through fresh services;\n"
     "                     only the first round is printed, then the throughput and the\n"
     "                     resident memory after 1, 10, 100, ... transmissions\n"
@@ -205,6 +208,49 @@ auto callEntry(const std::string& name, Call&& call) -> decltype(call()) {
     }
 }
 
+// The file of --out. A script takes it for the answer, so an older one must not outlive a
+// run whose last payload gives no document: it goes before the first payload is sent, and
+// only that payload's document writes it again. A file that is not a regular one (a
+// terminal, /dev/null) is only ever written.
+class OutFile {
+public:
+    explicit OutFile(std::string path) : path_(std::move(path)) {
+        struct stat status {};
+        if (::stat(path_.c_str(), &status) == 0) {
+            if (S_ISDIR(status.st_mode)) fail(EISDIR);
+            regular_ = S_ISREG(status.st_mode);
+            if (!regular_) return;
+        }
+        const auto slash = path_.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : path_.substr(0, slash);
+        if (::stat(folder.c_str(), &status) != 0) fail(errno);
+        if (!S_ISDIR(status.st_mode)) fail(ENOTDIR);
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) fail(errno);
+        if (::unlink(path_.c_str()) != 0 && errno != ENOENT) fail(errno);
+    }
+
+    void write(const std::string& document) {
+        std::ofstream stream(path_, std::ios::binary | std::ios::trunc);
+        stream << document;
+        stream.close();
+        if (!stream) {
+            const int error = errno;
+            if (regular_) ::unlink(path_.c_str());
+            fail(error);
+        }
+    }
+
+private:
+    [[noreturn]] void fail(int error) const {
+        throw UsageError{path_ + ": " + std::strerror(error), false};
+    }
+
+    std::string path_;
+    bool regular_ = true;
+};
+
 // Services are destroyed through their interface, as the host does.
 template <typename Service>
 using ServicePtr = std::unique_ptr<Service>;
@@ -287,6 +333,8 @@ public:
             settings.set(key, value);
         HintPolicy policy;
         const HostFactoryFuncs funcs(&settings, &policy);
+        std::optional<OutFile> outFile;
+        if (options_.out) outFile.emplace(*options_.out);
 
         int result = exitStatus::ok;
         ServicePtr<iface::IKovaroDataProcessingService> shared;
@@ -307,7 +355,8 @@ public:
                 const bool last = lastRound && i + 1 == payloads.size();
                 try {
                     if (!sendOne(*service, options_.operands[i], payloads[i], resolver,
-                                 last ? options_.out : std::nullopt, round == 0 ? out_ : quiet)) {
+                                 last && outFile ? &*outFile : nullptr,
+                                 round == 0 ? out_ : quiet)) {
                         result = exitStatus::statusNotZero;
                     }
                 } catch (const PluginFailure& e) {
@@ -353,8 +402,8 @@ private:
     }
 
     static bool sendOne(iface::IKovaroDataProcessingService& service, const std::string& file,
-                        const std::string& payload, RecipientResolver& resolver,
-                        const std::optional<std::string>& outFile, std::ostream& out) {
+                        const std::string& payload, RecipientResolver& resolver, OutFile* outFile,
+                        std::ostream& out) {
         HostTransfer transfer(borrowedPayload, payload);
         out << "payload: " << file << '\n';
         const iface::Status read = callService(
@@ -381,10 +430,7 @@ private:
         }
         if (prepared != iface::status::ok) return false;
         if (outFile) {
-            std::ofstream stream(*outFile, std::ios::binary | std::ios::trunc);
-            stream << document;
-            stream.close();
-            if (!stream) throw UsageError{*outFile + ": " + std::strerror(errno), false};
+            outFile->write(document);
         } else {
             out << "result:\n" << latin9ToUtf8(document) << '\n';
         }

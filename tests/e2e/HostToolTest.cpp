@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -156,6 +157,65 @@ TEST(HostToolTest, OutWritesTheLastResultDocumentByteForByte) {
     const std::string last = sent(example("finanzamt.xml"), "F", "2801", "08");
     EXPECT_EQ(run.out,
               sent(example("land.xml"), "L", "09", "09") + last.substr(0, last.find("result:\n")));
+}
+
+// A script takes the file for the answer: an older one must not outlive a run whose last
+// payload gave no document.
+TEST(HostToolTest, OutIsRemovedWhenTheLastPayloadGivesNoDocument) {
+    const ScratchDir scratch;
+    const std::string unresolvable = scratch.write("unresolvable.xml", kUnresolvable);
+    const struct {
+        const char* name;
+        std::vector<std::string> payloads;
+        bool written;
+    } cases[] = {
+        {"a refused last payload", {example("land.xml"), example("no-recipient.xml")}, false},
+        {"an unrouted last payload",
+         {example("land.xml"), example("unknown-tax-office.xml")},
+         false},
+        {"a plugin failure last", {example("land.xml"), unresolvable}, false},
+        {"a good last payload", {example("no-recipient.xml"), example("land.xml")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.write("result.xml", "an older answer");
+        std::vector<std::string> args{"--out", path, "send"};
+        args.insert(args.end(), c.payloads.begin(), c.payloads.end());
+        const ToolRun run = runTool(args);
+        EXPECT_EQ(run.status, 1);
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status) == 0, c.written) << path;
+        EXPECT_EQ(slurp(path), c.written ? successDocument : "");
+    }
+}
+
+TEST(HostToolTest, AnOutFileThatCantBeWrittenStopsTheToolBeforeAnyPayload) {
+    const ScratchDir scratch;
+    const std::string plain = scratch.write("plain.txt", "x");
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {"no/such/folder/result.xml", "No such file or directory"},
+        {plain + "/result.xml", "Not a directory"},
+        {scratch.path(), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ToolRun run = runTool({"--out", c.path, "send", example("land.xml")});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "qern-host: " + c.path + ": " + c.reason + "\n");
+    }
+    // Root may write anywhere; for anyone else a folder without write permission fails too.
+    if (::geteuid() != 0) {
+        const std::string locked = scratch.file("locked");
+        ASSERT_EQ(::mkdir(locked.c_str(), 0500), 0);
+        const ToolRun run = runTool({"--out", locked + "/result.xml", "send", example("land.xml")});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "qern-host: " + locked + "/result.xml: Permission denied\n");
+    }
 }
 
 // A payload can be gigabytes; the tool holds each once, as the host hands the plugin the
