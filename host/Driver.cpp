@@ -251,6 +251,42 @@ private:
     bool regular_ = true;
 };
 
+// The plugin's messages as the host logger writes them, grouped: before the first message
+// of a payload stands a line "payload: FILE", so that those of a batch can be told apart.
+// Only the first round of --repeat is printed.
+class PayloadLog : public iface::HostLogger {
+public:
+    explicit PayloadLog(std::ostream& err) : err_(err), lines_(err) {}
+
+    /// What is logged from now on belongs to `file`; nothing of it is printed unless `shown`.
+    void begin(const std::string& file, bool shown) {
+        file_ = file;
+        headed_ = false;
+        shown_ = shown;
+    }
+    /// The current payload's heading, once, also for a message of the host's own.
+    void head() {
+        if (headed_ || file_.empty()) return;
+        err_ << "payload: " << file_ << '\n';
+        headed_ = true;
+    }
+    bool shown() const { return shown_; }
+
+    bool isEnabled(int level) const override { return lines_.isEnabled(level); }
+    void log(const std::string& text, int level) override {
+        if (!shown_ || !lines_.isEnabled(level)) return;
+        head();
+        lines_.log(text, level);
+    }
+
+private:
+    std::ostream& err_;
+    host::HostLogger lines_;
+    std::string file_;
+    bool headed_ = false;
+    bool shown_ = true;
+};
+
 // Services are destroyed through their interface, as the host does.
 template <typename Service>
 using ServicePtr = std::unique_ptr<Service>;
@@ -289,7 +325,7 @@ public:
           out_(out),
           err_(err),
           library_(options.plugin ? *options.plugin : defaultPluginPath()),
-          logger_(err) {
+          log_(err) {
         const auto initialize = library_.entry<iface::InitializeFunc>("qern_plugin2_initialize");
         callEntry("qern_plugin2_initialize", [&] { return initialize(&registry_); });
     }
@@ -346,6 +382,7 @@ public:
         for (long round = 0; round < options_.repeat; ++round) {
             const bool lastRound = round + 1 == options_.repeat;
             for (std::size_t i = 0; i < payloads.size(); ++i) {
+                log_.begin(options_.operands[i], round == 0);
                 ServicePtr<iface::IKovaroDataProcessingService> fresh;
                 auto& service = options_.oneService ? shared : fresh;
                 if (!service) {
@@ -360,8 +397,15 @@ public:
                         result = exitStatus::statusNotZero;
                     }
                 } catch (const PluginFailure& e) {
-                    if (round == 0) err_ << "qern-host: " << e.what() << '\n';
+                    if (log_.shown()) {
+                        log_.head();
+                        err_ << "qern-host: " << e.what() << '\n';
+                    }
                     result = exitStatus::statusNotZero;
+                } catch (const PluginFault&) {
+                    // The fault ends the tool; its message belongs to this payload too.
+                    log_.head();
+                    throw;
                 }
                 ++transmissions;
                 if (options_.repeat > 1 && isPowerOfTen(transmissions)) {
@@ -396,7 +440,7 @@ private:
         }
         const auto make = library_.entry<Factory>(factory->name);
         const std::string name = latin9ToUtf8(factory->name);
-        auto* service = callEntry(name, [&] { return make(&logger_, new ServiceCompanion()); });
+        auto* service = callEntry(name, [&] { return make(&log_, new ServiceCompanion()); });
         if (!service) throw PluginFault("the plugin's " + name + " returned no service");
         return service;
     }
@@ -441,7 +485,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     PluginLibrary library_;
-    HostLogger logger_;
+    PayloadLog log_;
     PluginRegistry registry_;
 };
 

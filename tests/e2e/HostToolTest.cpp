@@ -110,8 +110,25 @@ TEST(HostToolTest, SendReportsEveryStepOfTheSamplePayloads) {
         const ToolRun run = runTool({"send", c.file});
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
+        // A payload's messages stand under a heading that names it.
+        EXPECT_EQ(run.err, c.err.empty() ? "" : "payload: " + c.file + "\n" + c.err);
     }
+}
+
+TEST(HostToolTest, EachPayloadsMessagesStandUnderItsName) {
+    const std::string refused = example("no-recipient.xml");
+    const std::string unrouted = example("unknown-tax-office.xml");
+    const ToolRun run = runTool({"send", refused, example("land.xml"), unrouted, refused});
+    EXPECT_EQ(run.status, 1);
+    const std::string missing =
+        "log 4: Empfaenger-Element konnte im NutzdatenHeader nicht gefunden werden\n";
+    EXPECT_EQ(run.err, "payload: " + refused + "\n" + missing + "payload: " + unrouted +
+                           "\n"
+                           "log 4: Konnte kein Bundesland aus der Bundesfinanzamtnummer im "
+                           "NutzdatenHeader bestimmen. Bundesfinanzamtnummer ung\xC3\xBCltig "
+                           "oder unbekannt\n"
+                           "payload: " +
+                           refused + "\n" + missing);
 }
 
 TEST(HostToolTest, OneServiceKeepsTheFirstRecipientForAllPayloads) {
@@ -141,10 +158,13 @@ TEST(HostToolTest, AnExceptionFromThePluginFailsOnlyItsPayload) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "payload: " + bad + "\n" + sent(example("land.xml"), "L", "09", "09"));
     // The plugin's text is ISO-8859-15 like its log lines; the terminal gets UTF-8.
-    EXPECT_EQ(run.err,
-              "qern-host: the plugin's readNutzdaten failed: Fehler beim Aufl\xC3\xB6sen der "
-              "XML-Daten von \"/Kovaro[1]/DatenTeil[1]/Nutzdatenblock[1]/NutzdatenHeader[1]/"
-              "Empfaenger[1]\" bei Zeile 1 Spalte 10. Nachricht: \"entity 'nbsp' not found\"\n");
+    EXPECT_EQ(
+        run.err,
+        "payload: " + bad +
+            "\n"
+            "qern-host: the plugin's readNutzdaten failed: Fehler beim Aufl\xC3\xB6sen der "
+            "XML-Daten von \"/Kovaro[1]/DatenTeil[1]/Nutzdatenblock[1]/NutzdatenHeader[1]/"
+            "Empfaenger[1]\" bei Zeile 1 Spalte 10. Nachricht: \"entity 'nbsp' not found\"\n");
 }
 
 TEST(HostToolTest, OutWritesTheLastResultDocumentByteForByte) {

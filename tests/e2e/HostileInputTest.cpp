@@ -81,12 +81,15 @@ void expectEnded(const ToolRun& run, long memoryBoundKb = kMemoryBoundKb) {
     EXPECT_EQ(run.err.find(kMarker), std::string::npos);
 }
 
-// The service refuses the payload and says why.
-void expectUnreadable(const ToolRun& run, const std::string& why) {
+// The service refuses the payload and says why, under the payload's name.
+void expectUnreadable(const std::string& file, const std::string& why) {
+    const ToolRun run = send({"send", file});
     expectEnded(run);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("readNutzdaten: 610301006\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.err.rfind("log 4: Fehler beim Einlesen der XML-Daten: ", 0), 0u) << run.err;
+    EXPECT_EQ(
+        run.err.rfind("payload: " + file + "\nlog 4: Fehler beim Einlesen der XML-Daten: ", 0), 0u)
+        << run.err;
     EXPECT_NE(run.err.find(why), std::string::npos) << run.err;
 }
 
@@ -145,7 +148,7 @@ TEST_F(HostileInputTest, ExternalEntitiesAreNeverFetched) {
             "entity.xml",
             payload("&x;", "<?xml version=\"1.0\"?><!DOCTYPE Kovaro [<!ENTITY x SYSTEM \"" +
                                source + "\">]>"));
-        expectUnreadable(send({"send", file}), "external entity");
+        expectUnreadable(file, "external entity");
         expectReadError(readXml({"read", file, kRecipientPath}), "external entity");
     }
     EXPECT_EQ(listener_.connections(), 0);
@@ -212,7 +215,7 @@ TEST_F(HostileInputTest, BombsDeepNestingAndBadBytesEndWithAMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = writeFile("bomb.xml", c.content);
-        expectUnreadable(send({"send", file}), c.why);
+        expectUnreadable(file, c.why);
         expectReadError(readXml({"read", file, kRecipientPath}), c.why);
     }
 }
@@ -223,7 +226,7 @@ TEST_F(HostileInputTest, EncodingsOtherThanTheDeclaredOrExpectedOne) {
                                                                   "01",
                                                                   declaredUtf8));
     // The service decodes every payload as ISO-8859-15 and refuses another declaration.
-    expectUnreadable(send({"send", badUtf8}), "Falsches Encoding der XML-Daten: \"UTF-8\"");
+    expectUnreadable(badUtf8, "Falsches Encoding der XML-Daten: \"UTF-8\"");
     const ToolRun read = readXml({"read", badUtf8, kRecipientPath});
     expectReadError(read, "2-byte sequence");
     // A byte that can't begin a sequence: the parser's message quotes it, a character that
@@ -244,9 +247,9 @@ TEST_F(HostileInputTest, EncodingsOtherThanTheDeclaredOrExpectedOne) {
         SCOPED_TRACE(bytes.size() == utf16.size() ? "without byte-order mark"
                                                   : "with byte-order mark");
         const std::string file = writeFile("utf16.xml", bytes);
-        expectUnreadable(send({"send", file}), "Zeile 1");
+        expectUnreadable(file, "Zeile 1");
         expectReadValue(readXml({"read", file, kRecipientPath}));
-        expectUnreadable(send({"send", file}), "");
+        expectUnreadable(file, "");
     }
 }
 
@@ -380,7 +383,7 @@ TEST(PluginFaultTest, APluginThatBreaksTheContractExitsWithThreeNamingTheEntryPo
         {QERN_FAKE_INITIALIZE_THROWS_PATH, "send", 3, "",
          "qern-host: the plugin's qern_plugin2_initialize" + notStd},
         {QERN_FAKE_READ_THROWS_PATH, "send", 3, "payload: " + kLand + "\n",
-         "qern-host: the plugin's readNutzdaten" + notStd},
+         "payload: " + kLand + "\nqern-host: the plugin's readNutzdaten" + notStd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.plugin) + " " + c.command);
@@ -447,12 +450,10 @@ TEST(RepeatTest, RepeatedSendsPrintTheFirstRoundAndTheMemoryFigures) {
     }
     EXPECT_NE(figures.find("repeat: 24 transmissions in "), std::string::npos) << figures;
     EXPECT_EQ(figures.find("payload: "), std::string::npos) << figures;
-    // Every round logs its failures, as the host would.
-    std::size_t logged = 0;
-    for (auto at = run.err.find("log 4: "); at != std::string::npos;
-         at = run.err.find("log 4: ", at + 1))
-        ++logged;
-    EXPECT_EQ(logged, 12u);
+    // The messages too are the first round's only, under their payload's name.
+    EXPECT_EQ(run.err, "payload: " + kNoRecipient +
+                           "\nlog 4: Empfaenger-Element konnte im NutzdatenHeader nicht gefunden "
+                           "werden\n");
 
     for (const char* count : {"0", "-3", "x", ""}) {
         SCOPED_TRACE(count);
