@@ -53,12 +53,16 @@ constexpr char helpText[] =
     "  info              print the plugin's versions, types, factories and\n"
     "                    processing-info properties\n"
     "  send PAYLOAD...   read the recipient of each payload file and prepare its\n"
-    "                    transfer; print every step's status and the result document\n"
+    "                    transfer; print every step's status and the result document;\n"
+    "                    the plugin's messages go to standard error, each payload's\n"
+    "                    under a line payload: FILE\n"
     "\n"
     "options:\n"
     "  --plugin FILE      the plugin file (default: the one beside this tool)\n"
-    "  --land-table FILE  lines NUMBER;RECIPIENT;NAME (default: the host's table)\n"
-    "  --setting KEY=INT  an integer host setting, e.g. validieren.fehler_max=5\n"
+    "  --land-table FILE  lines NUMBER;RECIPIENT;NAME (default: the host's table);\n"
+    "                     a table without entries is warned about\n"
+    "  --setting KEY=INT  an integer host setting, e.g. validieren.fehler_max=5; a key\n"
+    "                     the plugin doesn't read is set as well, with a warning\n"
     "  --one-service      one data-processing service for all payloads\n"
     "  --out FILE         write the last payload's result document to FILE, byte for byte;\n"
     "                     FILE is removed when that payload gives no document\n"
@@ -362,11 +366,17 @@ public:
         std::vector<std::string> payloads;
         for (const auto& file : options_.operands)
             payloads.push_back(readInputFile(file));
-        RecipientResolver resolver = RecipientResolver::fromFile(
-            options_.landTable ? *options_.landTable : defaultLandTablePath());
+        const std::string table = options_.landTable ? *options_.landTable : defaultLandTablePath();
+        RecipientResolver resolver = RecipientResolver::fromFile(table);
+        if (resolver.table().empty()) {
+            err_ << "qern-host: warning: the Land table " << table
+                 << " has no entries: no tax office can be routed\n";
+        }
         HostSettings settings;
-        for (const auto& [key, value] : options_.settings)
+        for (const auto& [key, value] : options_.settings) {
+            if (!HostSettings::isPluginKey(key)) warnUnknownSetting(key);
             settings.set(key, value);
+        }
         HintPolicy policy;
         const HostFactoryFuncs funcs(&settings, &policy);
         std::optional<OutFile> outFile;
@@ -431,6 +441,14 @@ public:
     }
 
 private:
+    void warnUnknownSetting(const std::string& key) {
+        err_ << "qern-host: warning: unknown setting " << key << "; the plugin reads ";
+        const auto& keys = HostSettings::pluginKeys;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            err_ << (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") << keys[i];
+        err_ << '\n';
+    }
+
     template <typename Factory>
     std::invoke_result_t<Factory, iface::HostLogger*, iface::ServiceCompanion*> create(int kind) {
         const auto* factory = registry_.factoryFor(kind);

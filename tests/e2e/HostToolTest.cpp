@@ -275,6 +275,52 @@ TEST(HostToolTest, HelpAndVersion) {
     EXPECT_EQ(version.out, "qern-host 23.2.6\n");
 }
 
+// The host may hold settings that the tool doesn't know, so neither is an error; but a
+// misspelt key or a table that routes nothing is likely a mistake.
+TEST(HostToolTest, UnknownSettingsAndAnEmptyLandTableAreWarnedAbout) {
+    const ScratchDir scratch;
+    const std::string empty = scratch.write("empty.csv", "# NUMBER;RECIPIENT;NAME\n\n#\n");
+    const std::string land = example("land.xml");
+    const std::string unknown =
+        "qern-host: warning: unknown setting validieren.fehler; the plugin reads "
+        "validieren.fehler_max and validieren.hinweise_max\n";
+    const std::string noEntries = "qern-host: warning: the Land table " + empty +
+                                  " has no entries: no tax office can be routed\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--setting", "validieren.fehler_max=3", "--setting", "validieren.hinweise_max=0", "send",
+          land},
+         0,
+         sent(land, "L", "09", "09"),
+         ""},
+        {{"--setting", "validieren.fehler=3", "send", land},
+         0,
+         sent(land, "L", "09", "09"),
+         unknown},
+        {{"--land-table", empty, "send", land}, 0, sent(land, "L", "09", "09"), noEntries},
+        {{"--land-table", empty, "send", example("finanzamt.xml")},
+         1,
+         "payload: " + example("finanzamt.xml") +
+             "\nreadNutzdaten: 0\n"
+             "nutzdaten: EmpfaengerData: Empfaenger = 2801, EmpfaengerId = F\n"
+             "prepareTransfer: 610001038\n",
+         noEntries + "payload: " + example("finanzamt.xml") +
+             "\nlog 4: Konnte kein Bundesland aus der Bundesfinanzamtnummer im NutzdatenHeader "
+             "bestimmen. Bundesfinanzamtnummer ung\xC3\xBCltig oder unbekannt\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 TEST(HostToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
     const ScratchDir scratch;
     const std::string badTable = scratch.write("bad-land-table.csv", "# x\n28;08\n");
