@@ -2,6 +2,8 @@
 
 #include "host/qernplugin2/FactoryFuncs.h"
 
+#include <algorithm>
+
 namespace qern::plugin2::host {
 
 namespace {
@@ -18,6 +20,10 @@ iface::HintPolicy* hintPolicyFunc(iface::TransferState*) {
 }
 
 }  // namespace
+
+bool HostSettings::isPluginKey(const std::string& key) {
+    return std::find(pluginKeys.begin(), pluginKeys.end(), key) != pluginKeys.end();
+}
 
 int HostSettings::getIntSetting(const std::string& key, int& value) const {
     const auto it = values_.find(key);

@@ -2,6 +2,7 @@
 
 #include "iface/HostObjects.h"
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -10,6 +11,12 @@ namespace qern::plugin2::host {
 /// Integer settings given to the host, e.g. on its command line.
 class HostSettings : public iface::HostSettings {
 public:
+    /// The keys the plugin asks for: the limits of its validation-result document. The
+    /// host holds other settings too, so another key is no error.
+    static constexpr std::array<const char*, 2> pluginKeys{"validieren.fehler_max",
+                                                           "validieren.hinweise_max"};
+    static bool isPluginKey(const std::string& key);
+
     /// Status of a setting the host does not have.
     static constexpr int notSet = 1;
 

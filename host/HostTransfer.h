@@ -42,14 +42,24 @@ private:
     mutable std::vector<std::string> calls_;
 };
 
+/// Marks a transfer that refers to a payload it does not own.
+struct BorrowedPayload {};
+inline constexpr BorrowedPayload borrowedPayload{};
+
 /// One transmission: the payload, the recipient data the plugin handed over (owned), and
 /// the transfer's state.
 class HostTransfer : public iface::HostTransfer {
 public:
     explicit HostTransfer(std::string payload, TransferState::Wishes wishes = {})
-        : payload_(std::move(payload)), state_(wishes) {}
+        : owned_(std::move(payload)), payload_(&owned_), state_(wishes) {}
+    /// Refers to `payload`, which must outlive the transfer unchanged: a payload of
+    /// gigabytes is then held once, by whoever read it.
+    HostTransfer(BorrowedPayload, const std::string& payload, TransferState::Wishes wishes = {})
+        : payload_(&payload), state_(wishes) {}
+    HostTransfer(const HostTransfer&) = delete;
+    HostTransfer& operator=(const HostTransfer&) = delete;
 
-    const std::string& payload() const override { return payload_; }
+    const std::string& payload() const override { return *payload_; }
     void setNutzdaten(iface::INutzdaten* nutzdaten) override { nutzdaten_.reset(nutzdaten); }
     iface::INutzdaten* nutzdaten() const override { return nutzdaten_.get(); }
     TransferState* state() override {
@@ -62,7 +72,8 @@ public:
     int stateCalls() const { return stateCalls_; }
 
 private:
-    std::string payload_;
+    std::string owned_;
+    const std::string* payload_;
     std::unique_ptr<iface::INutzdaten> nutzdaten_;
     TransferState state_;
     int stateCalls_ = 0;

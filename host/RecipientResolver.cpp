@@ -1,8 +1,7 @@
 #include "host/RecipientResolver.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include "tools/terminal/InputFile.h"
+
 #include <sstream>
 #include <vector>
 
@@ -59,8 +58,13 @@ RecipientResolver RecipientResolver::fromStream(std::istream& in, const std::str
 }
 
 RecipientResolver RecipientResolver::fromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw LandTableError(path + ": " + std::strerror(errno));
+    std::string text;
+    try {
+        text = qern::tools::readInputFile(path);
+    } catch (const qern::tools::InputFileError& e) {
+        throw LandTableError(e.what());
+    }
+    std::istringstream in(text);
     return fromStream(in, path);
 }
 

@@ -31,7 +31,8 @@ public:
     /// Reads lines "NUMBER;RECIPIENT;NAME"; blank lines and lines starting with "#" are
     /// skipped. `source` names the input in messages.
     static RecipientResolver fromStream(std::istream& in, const std::string& source);
-    /// Throws `LandTableError` when the file can't be opened or holds a bad line.
+    /// Throws `LandTableError` when the file can't be read (missing, not a regular file,
+    /// over 4 GiB; "FILE: REASON") or holds a bad line.
     static RecipientResolver fromFile(const std::string& path);
 
     std::string bundeslandFor(int number) const override;

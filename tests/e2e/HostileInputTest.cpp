@@ -28,6 +28,9 @@ const char* const kMarker = "GEHEIME-MARKE-5d21";
 // Far more than a read of these payloads needs, far less than an expansion would take.
 constexpr long kMemoryBoundKb = 512L * 1024;
 constexpr int kGuardSeconds = 120;
+const std::string kFinanzamt = QERN_EXAMPLES_DIR "/finanzamt.xml";
+const std::string kLand = QERN_EXAMPLES_DIR "/land.xml";
+const std::string kNoRecipient = QERN_EXAMPLES_DIR "/no-recipient.xml";
 
 using qern::testing::slurp;
 using qern::testing::ToolRun;
@@ -78,12 +81,15 @@ void expectEnded(const ToolRun& run, long memoryBoundKb = kMemoryBoundKb) {
     EXPECT_EQ(run.err.find(kMarker), std::string::npos);
 }
 
-// The service refuses the payload and says why.
-void expectUnreadable(const ToolRun& run, const std::string& why) {
+// The service refuses the payload and says why, under the payload's name.
+void expectUnreadable(const std::string& file, const std::string& why) {
+    const ToolRun run = send({"send", file});
     expectEnded(run);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("readNutzdaten: 610301006\n"), std::string::npos) << run.out;
-    EXPECT_EQ(run.err.rfind("log 4: Fehler beim Einlesen der XML-Daten: ", 0), 0u) << run.err;
+    EXPECT_EQ(
+        run.err.rfind("payload: " + file + "\nlog 4: Fehler beim Einlesen der XML-Daten: ", 0), 0u)
+        << run.err;
     EXPECT_NE(run.err.find(why), std::string::npos) << run.err;
 }
 
@@ -143,7 +149,7 @@ TEST_F(HostileInputTest, ExternalEntitiesAreNeverFetched) {
             "entity.xml",
             payload("&x;", "<?xml version=\"1.0\"?><!DOCTYPE Kovaro [<!ENTITY x SYSTEM \"" +
                                source + "\">]>"));
-        expectUnreadable(send({"send", file}), "external entity");
+        expectUnreadable(file, "external entity");
         expectReadError(readXml({"read", file, kRecipientPath}), file, "external entity");
     }
     EXPECT_EQ(listener_.connections(), 0);
@@ -210,7 +216,7 @@ TEST_F(HostileInputTest, BombsDeepNestingAndBadBytesEndWithAMessage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = writeFile("bomb.xml", c.content);
-        expectUnreadable(send({"send", file}), c.why);
+        expectUnreadable(file, c.why);
         expectReadError(readXml({"read", file, kRecipientPath}), file, c.why);
     }
 }
@@ -221,7 +227,7 @@ TEST_F(HostileInputTest, EncodingsOtherThanTheDeclaredOrExpectedOne) {
                                                                   "01",
                                                                   declaredUtf8));
     // The service decodes every payload as ISO-8859-15 and refuses another declaration.
-    expectUnreadable(send({"send", badUtf8}), "Falsches Encoding der XML-Daten: \"UTF-8\"");
+    expectUnreadable(badUtf8, "Falsches Encoding der XML-Daten: \"UTF-8\"");
     const ToolRun read = readXml({"read", badUtf8, kRecipientPath});
     expectReadError(read, badUtf8, "2-byte sequence");
     // A byte that can't begin a sequence: the parser's message quotes it, a character that
@@ -242,9 +248,9 @@ TEST_F(HostileInputTest, EncodingsOtherThanTheDeclaredOrExpectedOne) {
         SCOPED_TRACE(bytes.size() == utf16.size() ? "without byte-order mark"
                                                   : "with byte-order mark");
         const std::string file = writeFile("utf16.xml", bytes);
-        expectUnreadable(send({"send", file}), "Zeile 1");
+        expectUnreadable(file, "Zeile 1");
         expectReadValue(readXml({"read", file, kRecipientPath}));
-        expectUnreadable(send({"send", file}), "");
+        expectUnreadable(file, "");
     }
 }
 
@@ -331,7 +337,7 @@ TEST(PluginFaultTest, ACorruptOrTruncatedPluginFileExitsWithThree) {
         const std::string file = writeFile(c.name, c.content);
         for (const char* command : {"info", "send"}) {
             std::vector<std::string> args{"--plugin", file, command};
-            if (std::string(command) == "send") args.emplace_back("examples/land.xml");
+            if (std::string(command) == "send") args.emplace_back(kLand);
             const ToolRun run = send(args);
             expectEnded(run);
             EXPECT_EQ(run.status, 3);
@@ -344,6 +350,52 @@ TEST(PluginFaultTest, ACorruptOrTruncatedPluginFileExitsWithThree) {
     const ToolRun directory = send({"--plugin", ::testing::TempDir(), "info"});
     expectEnded(directory);
     EXPECT_EQ(directory.status, 3) << directory.err;
+}
+
+// Plugins built to break the contract in one way each. The first case shows that the fake
+// works where it keeps to the contract.
+TEST(PluginFaultTest, APluginThatBreaksTheContractExitsWithThreeNamingTheEntryPoint) {
+    const std::string registered =
+        "product version: 1, 0, 0, 0\nfile version: 1, 0, 0, 0\ninterface version: 22.0.0.0\n"
+        "plugin types: 2\n"
+        "factory: 4 qern_plugin_get_processing_info_service KovaroDatenbereitstellung\n"
+        "factory: 2 qern_plugin_get_kovarodataprocessing_service KovaroDatenbereitstellung\n"
+        "factory: 1 qern_plugin_get_selectlistservice_kovarodatenbereitstellung "
+        "KovaroDatenbereitstellung\n"
+        "factory: 7 qern_plugin_get_schema_resolver_service_datenbereitstellung "
+        "KovaroDatenbereitstellung\n";
+    const std::string notStd = " threw an exception that is not a std::exception\n";
+    const struct {
+        const char* plugin;
+        const char* command;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {QERN_FAKE_READ_THROWS_PATH, "info", 0,
+         registered + "property: verfahren=KovaroDatenbereitstellung\n", ""},
+        {QERN_FAKE_NULL_SERVICES_PATH, "info", 3, registered,
+         "qern-host: the plugin's qern_plugin_get_processing_info_service returned no service\n"},
+        {QERN_FAKE_NULL_SERVICES_PATH, "send", 3, "",
+         "qern-host: the plugin's qern_plugin_get_kovarodataprocessing_service returned no "
+         "service\n"},
+        {QERN_FAKE_INITIALIZE_THROWS_PATH, "info", 3, "",
+         "qern-host: the plugin's qern_plugin2_initialize" + notStd},
+        {QERN_FAKE_INITIALIZE_THROWS_PATH, "send", 3, "",
+         "qern-host: the plugin's qern_plugin2_initialize" + notStd},
+        {QERN_FAKE_READ_THROWS_PATH, "send", 3, "payload: " + kLand + "\n",
+         "payload: " + kLand + "\nqern-host: the plugin's readNutzdaten" + notStd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.plugin) + " " + c.command);
+        std::vector<std::string> args{"--plugin", c.plugin, c.command};
+        if (std::string(c.command) == "send") args.push_back(kLand);
+        const ToolRun run = send(args);
+        expectEnded(run);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
 }
 
 TEST(PluginFaultTest, ALandTableThatCantBeReadExitsWithTwo) {
@@ -363,7 +415,7 @@ TEST(PluginFaultTest, ALandTableThatCantBeReadExitsWithTwo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = writeFile(c.name, c.content);
-        const ToolRun run = send({"--land-table", file, "send", "examples/finanzamt.xml"});
+        const ToolRun run = send({"--land-table", file, "send", kFinanzamt});
         expectEnded(run);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
@@ -372,8 +424,7 @@ TEST(PluginFaultTest, ALandTableThatCantBeReadExitsWithTwo) {
         std::remove(file.c_str());
     }
     // A folder opens but cannot be read.
-    const ToolRun folder =
-        send({"--land-table", ::testing::TempDir(), "send", "examples/finanzamt.xml"});
+    const ToolRun folder = send({"--land-table", ::testing::TempDir(), "send", kFinanzamt});
     expectEnded(folder);
     EXPECT_EQ(folder.status, 2) << folder.err;
     EXPECT_EQ(folder.err.rfind("qern-host: bad Land table: " + ::testing::TempDir(), 0), 0u)
@@ -383,13 +434,12 @@ TEST(PluginFaultTest, ALandTableThatCantBeReadExitsWithTwo) {
 // The load option prints the first round as a plain send does, then only the figures;
 // the figures themselves are measured, not asserted.
 TEST(RepeatTest, RepeatedSendsPrintTheFirstRoundAndTheMemoryFigures) {
-    const ToolRun run =
-        send({"--repeat", "12", "send", "examples/land.xml", "examples/no-recipient.xml"});
+    const ToolRun run = send({"--repeat", "12", "send", kLand, kNoRecipient});
     expectEnded(run);
     EXPECT_EQ(run.status, 1);
     const std::string first = run.out.substr(0, run.out.find("repeat: "));
-    EXPECT_EQ(first.rfind("payload: examples/land.xml\nreadNutzdaten: 0\n", 0), 0u) << first;
-    EXPECT_NE(first.find("payload: examples/no-recipient.xml\nreadNutzdaten: 610301001\n"),
+    EXPECT_EQ(first.rfind("payload: " + kLand + "\nreadNutzdaten: 0\n", 0), 0u) << first;
+    EXPECT_NE(first.find("payload: " + kNoRecipient + "\nreadNutzdaten: 610301001\n"),
               std::string::npos)
         << first;
     const std::string figures = run.out.substr(first.size());
@@ -401,16 +451,14 @@ TEST(RepeatTest, RepeatedSendsPrintTheFirstRoundAndTheMemoryFigures) {
     }
     EXPECT_NE(figures.find("repeat: 24 transmissions in "), std::string::npos) << figures;
     EXPECT_EQ(figures.find("payload: "), std::string::npos) << figures;
-    // Every round logs its failures, as the host would.
-    std::size_t logged = 0;
-    for (auto at = run.err.find("log 4: "); at != std::string::npos;
-         at = run.err.find("log 4: ", at + 1))
-        ++logged;
-    EXPECT_EQ(logged, 12u);
+    // The messages too are the first round's only, under their payload's name.
+    EXPECT_EQ(run.err, "payload: " + kNoRecipient +
+                           "\nlog 4: Empfaenger-Element konnte im NutzdatenHeader nicht gefunden "
+                           "werden\n");
 
     for (const char* count : {"0", "-3", "x", ""}) {
         SCOPED_TRACE(count);
-        const ToolRun bad = send({"--repeat", count, "send", "examples/land.xml"});
+        const ToolRun bad = send({"--repeat", count, "send", kLand});
         EXPECT_EQ(bad.status, 2);
         EXPECT_EQ(
             bad.err.substr(0, bad.err.find('\n')),
@@ -447,7 +495,7 @@ TEST(RepeatTest, FaultyDeclarationsSentAgainAndAgainKeepResidentMemoryFlat) {
             writeFile("declaration-" + std::to_string(i) + ".xml",
                       payload("2801", prolog + "<!DOCTYPE Kovaro [" + declarations[i] + "]>")));
     }
-    std::vector<std::string> args{"--repeat", "1500", "send", "examples/finanzamt.xml"};
+    std::vector<std::string> args{"--repeat", "1500", "send", kFinanzamt};
     args.insert(args.end(), files.begin(), files.end());
     // Under the address sanitizer freed blocks wait in its quarantine, which would count as
     // growth; without it the variable does nothing.
@@ -466,7 +514,7 @@ TEST(RepeatTest, FaultyDeclarationsSentAgainAndAgainKeepResidentMemoryFlat) {
     expectEnded(run);
     EXPECT_EQ(run.status, 1);
     const std::string first = run.out.substr(0, run.out.find("repeat: "));
-    EXPECT_EQ(first.rfind("payload: examples/finanzamt.xml\nreadNutzdaten: 0\n", 0), 0u) << first;
+    EXPECT_EQ(first.rfind("payload: " + kFinanzamt + "\nreadNutzdaten: 0\n", 0), 0u) << first;
     for (const auto& file : files) {
         EXPECT_NE(first.find("payload: " + file + "\nreadNutzdaten: 610301006\n"),
                   std::string::npos)

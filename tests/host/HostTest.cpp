@@ -12,7 +12,7 @@ namespace qern::plugin2::host {
 namespace {
 
 TEST(RecipientResolverTest, TheDefaultTableMapsEveryTaxOfficePrefix) {
-    const auto resolver = RecipientResolver::fromFile("host/data/land-table.csv");
+    const auto resolver = RecipientResolver::fromFile(QERN_LAND_TABLE_PATH);
     const struct {
         int number;
         const char* recipient;
@@ -53,12 +53,22 @@ TEST(RecipientResolverTest, ABadTableNamesTheFileAndLine) {
     }
 }
 
-TEST(RecipientResolverTest, AMissingFileIsAnError) {
-    try {
-        RecipientResolver::fromFile("no/such/table.csv");
-        FAIL() << "no exception";
-    } catch (const LandTableError& e) {
-        EXPECT_STREQ(e.what(), "no/such/table.csv: No such file or directory");
+TEST(RecipientResolverTest, AFileThatCantBeReadIsAnError) {
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"no/such/table.csv", "no/such/table.csv: No such file or directory"},
+        {QERN_LAND_TABLE_DIR, QERN_LAND_TABLE_DIR ": Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            RecipientResolver::fromFile(c.path);
+            ADD_FAILURE() << "no exception";
+        } catch (const LandTableError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
     }
 }
 
