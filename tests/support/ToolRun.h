@@ -23,6 +23,9 @@ struct ToolOptions {
     std::chrono::seconds guard{120};
     std::vector<std::pair<std::string, std::string>> environment;  // set for the run only
     std::string workingDirectory;                                  // empty: the test's
+    // Root reads files whatever their mode: a test of permissions runs the tool as
+    // nobody when it runs as root itself.
+    bool unprivileged = false;
 };
 
 /// Runs `tool` with `args` as a user does, without a shell, and collects its output. A
