@@ -105,6 +105,10 @@ std::string slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string example(const char* name) {
+    return std::string(QERN_EXAMPLES_DIR "/") + name;
+}
+
 std::string statusLine(iface::Status status, const host::RecordingLogger& logger) {
     std::string text = "status " + std::to_string(status);
     for (const auto& entry : logger.entries())
@@ -171,10 +175,10 @@ TEST(AllocationFailureTest, ATrackingManagerRaisesXercesOutOfMemory) {
 }
 
 TEST(AllocationFailureTest, ReadNutzdatenFailsCleanly) {
-    for (const char* file : {"examples/finanzamt.xml", "examples/no-recipient-kind.xml",
-                             "examples/not-well-formed.xml", "examples/wrong-encoding.xml"}) {
+    for (const char* file : {"finanzamt.xml", "no-recipient-kind.xml", "not-well-formed.xml",
+                             "wrong-encoding.xml"}) {
         SCOPED_TRACE(file);
-        DataProcessing run(slurp(file));
+        DataProcessing run(slurp(example(file)));
         const Counts counts =
             failEachAllocationInTurn({[&] { run.start(); }, [&] { run.read(); },
                                       [&] { return run.outcome(); }, [&] { run.stop(); }});
@@ -184,10 +188,9 @@ TEST(AllocationFailureTest, ReadNutzdatenFailsCleanly) {
 }
 
 TEST(AllocationFailureTest, PrepareTransferFailsCleanly) {
-    for (const char* file :
-         {"examples/finanzamt.xml", "examples/land.xml", "examples/unknown-tax-office.xml"}) {
+    for (const char* file : {"finanzamt.xml", "land.xml", "unknown-tax-office.xml"}) {
         SCOPED_TRACE(file);
-        DataProcessing run(slurp(file));
+        DataProcessing run(slurp(example(file)));
         const Counts counts = failEachAllocationInTurn(
             {[&] {
                  run.start();
@@ -313,7 +316,7 @@ int readAfterAFailedFirstRead(const std::string& payload, std::size_t failAt) {
 }
 
 TEST(AllocationFailureTest, AFailedFirstReadNeverLeavesABrokenProcess) {
-    const std::string payload = slurp("examples/finanzamt.xml");
+    const std::string payload = slurp(example("finanzamt.xml"));
     // How many allocations the first read makes, counted in a child that fails none.
     int counted[2];
     ASSERT_EQ(::pipe(counted), 0);
