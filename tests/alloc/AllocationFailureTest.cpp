@@ -175,8 +175,8 @@ TEST(AllocationFailureTest, ATrackingManagerRaisesXercesOutOfMemory) {
 }
 
 TEST(AllocationFailureTest, ReadNutzdatenFailsCleanly) {
-    for (const char* file : {"finanzamt.xml", "no-recipient-kind.xml", "not-well-formed.xml",
-                             "wrong-encoding.xml"}) {
+    for (const char* file :
+         {"finanzamt.xml", "no-recipient-kind.xml", "not-well-formed.xml", "wrong-encoding.xml"}) {
         SCOPED_TRACE(file);
         DataProcessing run(slurp(example(file)));
         const Counts counts =
