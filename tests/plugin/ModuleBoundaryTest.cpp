@@ -33,7 +33,9 @@ public:
 #ifdef _WIN32
         handle_ = ::LoadLibraryA(path);
 #else
-        handle_ = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        // The plugin keeps its process-wide objects (the XML platform among them) until the
+        // process ends; unmapped with the file, they would show as leaks.
+        handle_ = ::dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
 #endif
         if (handle_ == nullptr) throw std::runtime_error(std::string("cannot open ") + path);
     }
