@@ -34,14 +34,17 @@ ensure_source_entry() {
   component=${suite#*/}
   suite=${suite%%/*}
   [ "$component" != "$suite" ] || component=main
-  # The archive's key as its deb822 stanza names it; one-line entries rely on the
-  # keyrings that apt trusts anyway.
-  key=$(awk -v uri="$uri" '
+  # The archive's key as its entry names it: a deb822 stanza's Signed-By field or a
+  # one-line entry's signed-by option; without either, apt's trusted keyrings serve.
+  key=$( {
+    awk -v uri="$uri" '
       /^$/ { if (match_ && key != "") { print key; exit } match_ = 0; key = "" }
       /^URIs:/ { for (i = 2; i <= NF; i++) if ($i == uri) match_ = 1 }
       /^Signed-By:/ { key = $2 }
-      END { if (match_ && key != "") print key }' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-    head -n 1)
+      END { if (match_ && key != "") print key }' /etc/apt/sources.list.d/*.sources
+    grep -hE "^deb[[:space:]].*[[:space:]]$uri/?[[:space:]]" /etc/apt/sources.list \
+      /etc/apt/sources.list.d/*.list | sed -n 's/.*signed-by=\([^] ]*\).*/\1/p'
+  } 2>/dev/null | head -n 1 || true)
   echo "windows-deps: adding the source entry $uri $suite $component in $file" >&2
   local sudo=""
   if [ "$(id -u)" -ne 0 ]; then
