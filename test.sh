@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the presets dev (warnings as errors), asan
 # (AddressSanitizer and UndefinedBehaviorSanitizer) and i386 (32-bit x86), then, when the
-# mingw-w64 cross compiler is installed, the mingw preset (the Windows build of the plugin
-# frame, built but not run). Give preset names to run only those.
+# mingw-w64 cross compiler and Wine are installed, the mingw preset (the Windows build, its
+# tests under Wine; its dependencies are cross-built first, once). Give preset names to
+# run only those.
 #
 # ./test.sh --lint [PATH...] checks the format (clang-format) and runs clang-tidy with the
 # dev build's compile commands instead, on the files below the paths given, or by default
@@ -11,7 +12,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 lint_paths=(.)
-build_only=(mingw)
 . scripts/common.sh
 
 lint() {
@@ -72,22 +72,19 @@ fi
 presets=("$@")
 if [ ${#presets[@]} -eq 0 ]; then
   presets=(dev asan i386)
-  if command -v i686-w64-mingw32-g++ >/dev/null; then
+  if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
     presets+=(mingw)
   else
-    echo "== mingw skipped: no i686-w64-mingw32-g++"
+    echo "== mingw skipped: no i686-w64-mingw32-g++-posix or no wine"
   fi
 fi
 
 for preset in "${presets[@]}"; do
   echo "== $preset"
   start=$SECONDS
+  [ "$preset" != mingw ] || ./scripts/windows-deps.sh
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  if [[ " ${build_only[*]} " == *" $preset "* ]]; then
-    echo "== $preset built in $((SECONDS - start)) s"
-    continue
-  fi
   ctest --preset "$preset" -j "$jobs"
   echo "== $preset passed in $((SECONDS - start)) s"
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies that are missing; safe to run again. Besides
 # the native ones: the 32-bit x86 libraries (Debian multiarch, beside the native ones),
-# the mingw-w64 cross compiler for the Windows build check, and the lint tools.
+# the mingw-w64 cross compiler and Wine for the Windows build and its tests (the Windows
+# libraries themselves come from scripts/windows-deps.sh), and the lint tools.
 set -euo pipefail
 
 packages=(
@@ -9,7 +10,7 @@ packages=(
   libxerces-c-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-format clang-tidy
   g++-multilib libxerces-c-dev:i386 libboost-dev:i386 libgtest-dev:i386 libgmock-dev:i386
-  g++-mingw-w64-i686
+  g++-mingw-w64-i686 wine wine32:i386
   libpugixml-dev  # a peer in the benchmarks only
   libclang-rt-dev valgrind
 )

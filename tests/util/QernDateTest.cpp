@@ -1,3 +1,4 @@
+#include "util/Platform.h"
 #include "util/QernDate.h"
 
 #include <gtest/gtest.h>
@@ -248,7 +249,7 @@ TEST(QernDateTest, NowReadsTheClockOnce) {
     const std::time_t after = std::time(nullptr);
     const auto local = [](std::time_t t) {
         std::tm fields{};
-        localtime_r(&t, &fields);
+        EXPECT_TRUE(qern::util::platform::localtime64(t, fields));
         return QernDate(SimpleDate(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday),
                         SimpleTime(fields.tm_hour, fields.tm_min, fields.tm_sec, 0));
     };

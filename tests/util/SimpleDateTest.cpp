@@ -1,3 +1,4 @@
+#include "util/Platform.h"
 #include "util/SimpleDate.h"
 
 #include <gtest/gtest.h>
@@ -241,8 +242,8 @@ TEST(SimpleDateTest, TodayIsTheLocalDate) {
     const std::time_t after = std::time(nullptr);
     std::tm first{};
     std::tm last{};
-    localtime_r(&before, &first);
-    localtime_r(&after, &last);
+    ASSERT_TRUE(qern::util::platform::localtime64(before, first));
+    ASSERT_TRUE(qern::util::platform::localtime64(after, last));
     const SimpleDate earliest(first.tm_year + 1900, first.tm_mon + 1, first.tm_mday);
     const SimpleDate latest(last.tm_year + 1900, last.tm_mon + 1, last.tm_mday);
     EXPECT_TRUE(today == earliest || today == latest) << today.toString();

@@ -1,3 +1,4 @@
+#include "util/Platform.h"
 #include "util/SimpleTime.h"
 
 #include <gtest/gtest.h>
@@ -123,8 +124,8 @@ TEST(SimpleTimeTest, NowIsTheLocalTimeOfDay) {
     const std::time_t after = std::time(nullptr);
     std::tm first{};
     std::tm last{};
-    localtime_r(&before, &first);
-    localtime_r(&after, &last);
+    ASSERT_TRUE(qern::util::platform::localtime64(before, first));
+    ASSERT_TRUE(qern::util::platform::localtime64(after, last));
     if (last.tm_mday != first.tm_mday) GTEST_SKIP() << "midnight passed";
     EXPECT_GE(now.toSeconds(),
               SimpleTime(first.tm_hour, first.tm_min, first.tm_sec, 0).toSeconds());

@@ -3,12 +3,24 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <cstdint>
 #include <limits>
 #include <new>
 
 namespace qern::util::xml {
+namespace {
 
-TrackingMemoryManager::TrackingMemoryManager() : ring_{&ring_, &ring_, 0} {}
+// What the global operator new really aligns to. The heap of the 32-bit Windows runtime
+// gives 8 bytes, less than the 16 that the compiler assumes there.
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr std::size_t kNewAlignment = 8;
+#else
+constexpr std::size_t kNewAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+#endif
+
+}  // namespace
+
+TrackingMemoryManager::TrackingMemoryManager() : ring_{&ring_, &ring_, 0, nullptr} {}
 
 TrackingMemoryManager::~TrackingMemoryManager() {
     releaseAll();
@@ -19,16 +31,21 @@ xercesc::MemoryManager* TrackingMemoryManager::getExceptionMemoryManager() {
 }
 
 void* TrackingMemoryManager::allocate(XMLSize_t size) {
-    if (size > std::numeric_limits<std::size_t>::max() - sizeof(Header)) {
+    // Room to move the header up to its alignment where the heap aligns less.
+    constexpr std::size_t slack =
+        alignof(Header) > kNewAlignment ? alignof(Header) - kNewAlignment : 0;
+    if (size > std::numeric_limits<std::size_t>::max() - sizeof(Header) - slack) {
         throw xercesc::OutOfMemoryException();
     }
-    void* memory = nullptr;
+    void* base = nullptr;
     try {
-        memory = ::operator new(sizeof(Header) + size);
+        base = ::operator new(sizeof(Header) + slack + size);
     } catch (const std::bad_alloc&) {
         throw xercesc::OutOfMemoryException();
     }
-    auto* header = new (memory) Header{ring_.previous, &ring_, size};
+    const std::uintptr_t misalignment = reinterpret_cast<std::uintptr_t>(base) % alignof(Header);
+    void* at = static_cast<char*>(base) + (misalignment == 0 ? 0 : alignof(Header) - misalignment);
+    auto* header = new (at) Header{ring_.previous, &ring_, size, base};
     ring_.previous->next = header;
     ring_.previous = header;
     liveBytes_ += size;
@@ -43,14 +60,14 @@ void TrackingMemoryManager::deallocate(void* p) {
     header->next->previous = header->previous;
     liveBytes_ -= header->size;
     --liveBlocks_;
-    ::operator delete(header);
+    ::operator delete(header->base);
 }
 
 void TrackingMemoryManager::releaseAll() noexcept {
     Header* header = ring_.next;
     while (header != &ring_) {
         Header* next = header->next;
-        ::operator delete(header);
+        ::operator delete(header->base);
         header = next;
     }
     ring_.previous = ring_.next = &ring_;

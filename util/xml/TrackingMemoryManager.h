@@ -36,11 +36,12 @@ public:
 
 private:
     // The header in front of every block; its alignment keeps the block behind it aligned
-    // for any type.
+    // for any type. It may sit a little above the start of the memory it lives in (base).
     struct alignas(alignof(std::max_align_t)) Header {
         Header* previous;
         Header* next;
         std::size_t size;
+        void* base;
     };
 
     // The live blocks in a ring through this header, so that adding and removing one

@@ -146,8 +146,18 @@ std::string utf16le(const std::string& ascii) {
     return bytes;
 }
 
-const char* const kNotInLatin9 =
-    "Nachricht: \"char 0x0 is not representable in 'ISO-8859-15' encoding\"";
+// The refusal of a character that ISO-8859-15 lacks, as the parser's transcoder words it:
+// ICU's (Linux) names no character (0x0), the Windows transcoder of the target names the
+// first one it could not convert.
+std::string notInLatin9([[maybe_unused]] const char* character) {
+#ifdef _WIN32
+    const char* named = character;
+#else
+    const char* named = "0x0";
+#endif
+    return std::string("Nachricht: \"char ") + named +
+           " is not representable in 'ISO-8859-15' encoding\"";
+}
 
 // Without an expected encoding the parser decodes a document by its own declaration;
 // its values must keep their characters, or fail where ISO-8859-15 has no byte for one.
@@ -156,7 +166,7 @@ TEST(XmlReadResultTest, ValuesKeepTheirCharactersWhateverTheDocumentsEncoding) {
     const struct {
         const char* name;
         std::string text;
-        const char* element;  // nullptr: resolving fails with kNotInLatin9
+        const char* element;  // a character's number: resolving fails with notInLatin9
         const char* attribute;
     } cases[] = {
         {"UTF-8 declared", utf8Declared + "<A b=\"\xC3\xBC\">\xC3\xBC&amp;\xE2\x82\xAC</A>",
@@ -167,10 +177,10 @@ TEST(XmlReadResultTest, ValuesKeepTheirCharactersWhateverTheDocumentsEncoding) {
          "Gr\xFC\xDF"
          "e",
          "\xA4"},
-        {"UTF-8 outside ISO-8859-15", utf8Declared + "<A b=\"\xC5\x81\">\xE2\x80\x93</A>", nullptr,
-         nullptr},
+        {"UTF-8 outside ISO-8859-15", utf8Declared + "<A b=\"\xC5\x81\">\xE2\x80\x93</A>", "0x2013",
+         "0x141"},
         {"ISO-8859-1 declared",
-         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A b=\"\xA4\">\xFC</A>", "\xFC", nullptr},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A b=\"\xA4\">\xFC</A>", "\xFC", "0xA4"},
         {"ISO-8859-15 declared",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><A b=\"\xA4\">\xFC</A>", "\xFC", "\xA4"},
         {"UTF-16 with byte-order mark, declared",
@@ -194,7 +204,7 @@ TEST(XmlReadResultTest, ValuesKeepTheirCharactersWhateverTheDocumentsEncoding) {
         } values[] = {{element, c.element, "/A"}, {attribute, c.attribute, "/A/@b"}};
         for (const auto& v : values) {
             SCOPED_TRACE(v.path);
-            if (v.want != nullptr) {
+            if (std::string(v.want).rfind("0x", 0) != 0) {
                 EXPECT_EQ(result.value(v.handle), v.want);
                 continue;
             }
@@ -207,7 +217,7 @@ TEST(XmlReadResultTest, ValuesKeepTheirCharactersWhateverTheDocumentsEncoding) {
                     "\" (XMLException). Code: ";
                 const std::string what = e.what();
                 EXPECT_EQ(what.rfind(prefix, 0), 0u) << what;
-                EXPECT_NE(what.find(kNotInLatin9), std::string::npos) << what;
+                EXPECT_NE(what.find(notInLatin9(v.want)), std::string::npos) << what;
             }
         }
     }

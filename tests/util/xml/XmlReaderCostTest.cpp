@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) || defined(_WIN32)
 #include <malloc.h>
 #endif
 
@@ -133,18 +133,30 @@ TEST(XmlReaderCostTest, PathsOfTensOfThousandsOfGaps) {
 #define QERN_HEAP_FIGURES 0
 #endif
 #endif
-#if !defined(QERN_HEAP_FIGURES) && defined(__GLIBC__)
+#if !defined(QERN_HEAP_FIGURES) && (defined(__GLIBC__) || defined(_WIN32))
 #define QERN_HEAP_FIGURES 1
+#endif
+
+#if QERN_HEAP_FIGURES
+// The C library's own count of the bytes in use; the sanitizers' allocators keep figures
+// of their own.
+std::size_t heapInUse() {
+#ifdef _WIN32
+    _HEAPINFO entry{};
+    std::size_t bytes = 0;
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY) bytes += entry._size;
+    }
+    return bytes;
+#else
+    const struct mallinfo2 figures = mallinfo2();
+    return figures.uordblks + figures.hblkhd;
+#endif
+}
 #endif
 
 TEST(XmlReaderCostTest, AHugeValueGivesItsRoomBackOnceResolved) {
 #if QERN_HEAP_FIGURES
-    // The C library's own count of the bytes in use; the sanitizers' allocators keep
-    // figures of their own.
-    const auto inUse = [] {
-        const struct mallinfo2 figures = mallinfo2();
-        return figures.uordblks + figures.hblkhd;
-    };
     std::string failed;
     const auto transcoder = XmlValueTranscoder::make("ISO-8859-15", "ISO-8859-15", failed);
     ASSERT_TRUE(transcoder);
@@ -154,11 +166,11 @@ TEST(XmlReaderCostTest, AHugeValueGivesItsRoomBackOnceResolved) {
     };
     // A reference takes the value through the fragment parser.
     EXPECT_EQ(resolve("a &amp; b"), "a & b");
-    const std::size_t before = inUse();
+    const std::size_t before = heapInUse();
     EXPECT_EQ(resolve("&amp;" + std::string(std::size_t{16} << 20, 'x')).size(),
               (std::size_t{16} << 20) + 1);
     // The parser keeps a couple of mebibytes of its own whatever the value's size.
-    EXPECT_LT(inUse(), before + (std::size_t{8} << 20));
+    EXPECT_LT(heapInUse(), before + (std::size_t{8} << 20));
     EXPECT_EQ(resolve("a &amp; b"), "a & b");
 #else
     GTEST_SKIP() << "no heap figures here";

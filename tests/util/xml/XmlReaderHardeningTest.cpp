@@ -1,14 +1,9 @@
 #include "tests/support/LoopbackListener.h"
+#include "util/Platform.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -50,8 +45,8 @@ class LocalFile {
 public:
     LocalFile(const std::string& name, const std::string& content) {
         const char* base = std::getenv("TMPDIR");
-        path_ = std::string(base ? base : "/tmp") + "/qern-xml-" + std::to_string(getpid()) + "-" +
-                name;
+        path_ = std::string(base ? base : "/tmp") + "/qern-xml-" +
+                std::to_string(platform::getpid()) + "-" + name;
         std::ofstream(path_) << content;
     }
     ~LocalFile() { std::remove(path_.c_str()); }

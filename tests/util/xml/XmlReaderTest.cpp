@@ -471,7 +471,6 @@ TEST(XmlReaderTest, ChecksTheDeclaredEncodingOnlyWhenOneIsExpected) {
         bool declared;
     } cases[] = {
         {"<?xml version=\"1.0\" encoding=\"iso-8859-15\"?>", "ISO-8859-15", true},
-        {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>", " iso-8859-15\t", true},
         {"<?xml version=\"1.0\"?>", "ISO-8859-15", false},
         {"", "ISO-8859-15", false},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "", true},
@@ -495,6 +494,32 @@ TEST(XmlReaderTest, ChecksTheDeclaredEncodingOnlyWhenOneIsExpected) {
                   "Stra\xDF"
                   "e");
     }
+}
+
+// The expected name goes to the parser as given, and the parser's transcoder decides
+// whether it names an encoding: ICU (Linux) takes blanks around a name, the Windows
+// transcoder of the target knows no such encoding. The check against the declaration
+// trims on both.
+TEST(XmlReaderTest, AnExpectedEncodingWithBlanksAroundItIsTheTranscodersToAccept) {
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><A>Stra\xDF"
+        "e</A>";
+    XmlQuery root;
+    const std::int32_t handle = root.add(XmlQuery("/A", 1));
+    const XmlReadResult result = read(text, root, " iso-8859-15\t");
+#ifdef _WIN32
+    EXPECT_EQ(result.errorKind(), XmlReadResult::kXmlException);
+    EXPECT_EQ(result.errorText(),
+              "Fehler beim Einlesen der XML-Daten. Code: 81 Nachricht: \"unable to create "
+              "converter for ' ISO-8859-15\t' encoding\"");
+    EXPECT_FALSE(result.found(handle));
+#else
+    EXPECT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_TRUE(result.encodingDeclared());
+    EXPECT_EQ(result.value(handle),
+              "Stra\xDF"
+              "e");
+#endif
 }
 
 TEST(XmlReaderTest, DecodesAsExpectedWhateverTheDocumentDeclares) {

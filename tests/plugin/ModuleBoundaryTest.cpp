@@ -1,0 +1,123 @@
+// Exceptions that the plugin lets reach the host leave the plugin's module: the plugin file
+// is opened as the host opens it, and its service is driven from this program. On 32-bit
+// Windows this holds only while every module shares one runtime.
+
+#include "host/HostTransfer.h"
+#include "host/Loggers.h"
+#include "host/PluginRegistry.h"
+#include "host/ServiceCompanion.h"
+#include "iface/PluginExports.h"
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace qern::plugin2::host {
+namespace {
+
+using namespace iface;
+
+// The plugin file, open while the object lives. A loader of its own: the host's is not
+// ported to every platform yet.
+class OpenPlugin {
+public:
+    explicit OpenPlugin(const char* path) {
+#ifdef _WIN32
+        handle_ = ::LoadLibraryA(path);
+#else
+        // The plugin keeps its process-wide objects (the XML platform among them) until the
+        // process ends; unmapped with the file, they would show as leaks.
+        handle_ = ::dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#endif
+        if (handle_ == nullptr) throw std::runtime_error(std::string("cannot open ") + path);
+    }
+    ~OpenPlugin() {
+#ifdef _WIN32
+        ::FreeLibrary(handle_);
+#else
+        ::dlclose(handle_);
+#endif
+    }
+    OpenPlugin(const OpenPlugin&) = delete;
+    OpenPlugin& operator=(const OpenPlugin&) = delete;
+
+    template <typename F>
+    F entry(const std::string& name) const {
+#ifdef _WIN32
+        auto* symbol = reinterpret_cast<void*>(::GetProcAddress(handle_, name.c_str()));
+#else
+        void* symbol = ::dlsym(handle_, name.c_str());
+#endif
+        if (symbol == nullptr) throw std::runtime_error("no entry point " + name);
+        return reinterpret_cast<F>(symbol);
+    }
+
+private:
+#ifdef _WIN32
+    HMODULE handle_ = nullptr;
+#else
+    void* handle_ = nullptr;
+#endif
+};
+
+// A transfer whose payload the host cannot give: its exception starts in this program and
+// unwinds through the plugin's frames back here.
+class UnreadableTransfer : public HostTransfer {
+public:
+    UnreadableTransfer() : HostTransfer("") {}
+    const std::string& payload() const override { throw std::runtime_error("payload gone"); }
+};
+
+std::string payloadWith(const std::string& recipient) {
+    return "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n"
+           "<Kovaro xmlns=\"urn:k\"><DatenTeil><Nutzdatenblock><NutzdatenHeader>"
+           "<Empfaenger id=\"F\">" +
+           recipient + "</Empfaenger></NutzdatenHeader></Nutzdatenblock></DatenTeil></Kovaro>";
+}
+
+TEST(ModuleBoundaryTest, ExceptionsThatReachTheHostLeaveThePlugin) {
+    const OpenPlugin plugin(QERN_PLUGIN_PATH);
+    PluginRegistry registry;
+    ASSERT_TRUE(plugin.entry<InitializeFunc>("qern_plugin2_initialize")(&registry));
+    const auto factory =
+        plugin.entry<DataProcessingFactory>(registry.factoryFor(serviceKind::dataProcessing)->name);
+    int destroyed = 0;
+    RecordingLogger logger;
+    const std::unique_ptr<IKovaroDataProcessingService> service(
+        factory(&logger, new ServiceCompanion(&destroyed)));
+
+    // A recipient whose value ISO-8859-15 cannot hold fails while the plugin resolves it.
+    HostTransfer unresolvable(payloadWith("28&#x2013;01"));
+    try {
+        service->readNutzdaten(&unresolvable, "");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.rfind("Fehler beim Aufl\xF6sen der XML-Daten von \"", 0), 0u) << what;
+    }
+    EXPECT_EQ(unresolvable.nutzdaten(), nullptr);
+
+    UnreadableTransfer unreadable;
+    try {
+        service->readNutzdaten(&unreadable, "");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "payload gone");
+    }
+
+    // The service still works after both.
+    HostTransfer readable(payloadWith("2801"));
+    EXPECT_EQ(service->readNutzdaten(&readable, ""), 0);
+    EXPECT_NE(readable.nutzdaten(), nullptr);
+}
+
+}  // namespace
+}  // namespace qern::plugin2::host
