@@ -12,7 +12,13 @@
 #include "tools/terminal/InputFile.h"
 #include "tools/terminal/Latin9.h"
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -303,6 +309,15 @@ struct ResidentMemory {
 
 ResidentMemory residentMemory() {
     ResidentMemory memory;
+#ifdef _WIN32
+    // The working set is what Windows keeps resident of the process.
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) {
+        memory.current = static_cast<long>(counters.WorkingSetSize / 1024);
+        memory.peak = static_cast<long>(counters.PeakWorkingSetSize / 1024);
+    }
+#else
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -313,6 +328,7 @@ ResidentMemory residentMemory() {
         rusage usage{};
         if (::getrusage(RUSAGE_SELF, &usage) == 0) memory.peak = usage.ru_maxrss;
     }
+#endif
     return memory;
 }
 
