@@ -33,8 +33,9 @@ std::string utf8(const std::wstring& text) {
 }
 
 // The system's text for `error`, in English where the system has it, without the line break
-// that every system message ends with.
-std::string systemMessage(DWORD error) {
+// that every system message ends with; `file` stands for the "%1" of the texts that name
+// the file they are about.
+std::string systemMessage(DWORD error, const std::wstring& file) {
     const DWORD flags =
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     for (const DWORD language : {DWORD{MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)},
@@ -45,6 +46,10 @@ std::string systemMessage(DWORD error) {
         if (n == 0) continue;
         std::wstring text(buffer, n);
         ::LocalFree(buffer);
+        for (auto at = text.find(L"%1"); at != std::wstring::npos;
+             at = text.find(L"%1", at + file.size())) {
+            text.replace(at, 2, file);
+        }
         while (!text.empty() &&
                (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
             text.pop_back();
@@ -150,7 +155,7 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
     const DWORD error = ::GetLastError();
     ::SetErrorMode(oldMode);
     if (module == nullptr)
-        throw LoadError("cannot load plugin " + path + ": " + systemMessage(error));
+        throw LoadError("cannot load plugin " + path + ": " + systemMessage(error, wide(path)));
     handle_ = module;
 }
 
