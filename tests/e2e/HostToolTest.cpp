@@ -227,6 +227,9 @@ TEST(HostToolTest, AnOutFileThatCantBeWrittenStopsTheToolBeforeAnyPayload) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "qern-host: " + c.path + ": " + c.reason + "\n");
     }
+#ifdef _WIN32
+    GTEST_SKIP() << "no mode bits that deny writing a folder on Windows";
+#else
     // Root may write anywhere; for anyone else a folder without write permission fails too.
     if (::geteuid() != 0) {
         const std::string locked = scratch.file("locked");
@@ -236,6 +239,7 @@ TEST(HostToolTest, AnOutFileThatCantBeWrittenStopsTheToolBeforeAnyPayload) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "qern-host: " + locked + "/result.xml: Permission denied\n");
     }
+#endif
 }
 
 // A payload can be gigabytes; the tool holds each once, as the host hands the plugin the
@@ -324,12 +328,11 @@ TEST(HostToolTest, UnknownSettingsAndAnEmptyLandTableAreWarnedAbout) {
 TEST(HostToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
     const ScratchDir scratch;
     const std::string badTable = scratch.write("bad-land-table.csv", "# x\n28;08\n");
-    const std::string fifo = scratch.file("fifo.xml");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const struct {
+    struct Case {
         std::vector<std::string> args;
         std::string firstLine;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {{}, "qern-host: no command given"},
         {{"frobnicate"}, "qern-host: unknown command frobnicate"},
         {{"--verbose", "info"}, "qern-host: unknown option --verbose"},
@@ -346,7 +349,6 @@ TEST(HostToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
         // Files that open but can't be read as one: the tool's fault to name, not the plugin's.
         {{"send", example("land.xml"), scratch.path()},
          "qern-host: " + scratch.path() + ": Is a directory"},
-        {{"send", fifo}, "qern-host: " + fifo + ": not a regular file"},
         {{"--land-table", scratch.path(), "send", example("land.xml")},
          "qern-host: bad Land table: " + scratch.path() + ": Is a directory"},
         {{"--land-table", badTable, "send", badTable},
@@ -355,6 +357,12 @@ TEST(HostToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
         {{"--land-table", "no/such/table.csv", "send", badTable},
          "qern-host: bad Land table: no/such/table.csv: No such file or directory"},
     };
+    // Windows has no FIFOs; InputFileTest names that skip.
+#ifndef _WIN32
+    const std::string fifo = scratch.file("fifo.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({{"send", fifo}, "qern-host: " + fifo + ": not a regular file"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstLine);
         const ToolRun run = runTool(c.args);
