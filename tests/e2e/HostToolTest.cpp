@@ -372,6 +372,18 @@ TEST(HostToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
     }
 }
 
+// The tool gets each argument as it was given, whatever a command line needs to carry it:
+// blanks, quotes, and backslashes before a quote or at the end.
+TEST(HostToolTest, ArgumentsReachTheToolAsGiven) {
+    for (const std::string arg : {"two words", "a\"b", "a\\\"b", "ends\\", "ends \\\\", "\"",
+                                  "\\\\host\\share\\", "\t\"x\" \\y", "\xC3\xA4\xE2\x82\xAC"}) {
+        SCOPED_TRACE(arg);
+        const ToolRun run = runTool({arg});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "qern-host: unknown command " + arg);
+    }
+}
+
 TEST(HostToolTest, APluginThatCantBeLoadedExitsWithThree) {
     const ToolRun missing = runTool({"--plugin", "no/such/plugin.so", "info"});
     EXPECT_EQ(missing.status, 3);

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -374,14 +375,17 @@ TEST(PluginFaultTest, ACorruptOrTruncatedPluginFileExitsWithThree) {
     const struct {
         std::string name;
         std::string content;
+        // Refused by the host before the system's loader sees it; unset where the layout
+        // decides (the scrambled bytes are the 32-bit ELF file's segment table).
+        std::optional<bool> cutShort;
     } cases[] = {
-        {"empty", ""},
-        {"text", "not a shared library\n"},
-        {"header-only", real.substr(0, headersSize(real))},
-        {"cut-at-4096", real.substr(0, 4096)},
-        {"cut-in-the-code", real.substr(0, extent / 2)},
-        {"cut-before-the-end", real.substr(0, extent - 1)},
-        {"scrambled", real.substr(0, 64) + std::string(real.size() - 64, '\x5A')},
+        {"empty", "", false},
+        {"text", "not a shared library\n", false},
+        {"header-only", real.substr(0, headersSize(real)), true},
+        {"cut-at-4096", real.substr(0, 4096), true},
+        {"cut-in-the-code", real.substr(0, extent / 2), true},
+        {"cut-before-the-end", real.substr(0, extent - 1), true},
+        {"scrambled", real.substr(0, 64) + std::string(real.size() - 64, '\x5A'), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,8 +397,13 @@ TEST(PluginFaultTest, ACorruptOrTruncatedPluginFileExitsWithThree) {
             expectEnded(run);
             EXPECT_EQ(run.status, 3);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err.rfind("qern-host: cannot load plugin " + file + ": ", 0), 0u)
-                << run.err;
+            const std::string refused = "qern-host: cannot load plugin " + file + ": ";
+            EXPECT_EQ(run.err.rfind(refused, 0), 0u) << run.err;
+            const std::string cut =
+                refused + "file cut short (" + std::to_string(c.content.size()) + " bytes, its ";
+            if (c.cutShort) {
+                EXPECT_EQ(run.err.rfind(cut, 0) == 0, *c.cutShort) << run.err;
+            }
         }
         std::remove(file.c_str());
     }
