@@ -231,13 +231,21 @@ public:
             regular_ = S_ISREG(status.st_mode);
             if (!regular_) return;
         }
+#ifdef _WIN32
+        // Both slashes separate folders there, and a folder has no search permission: the
+        // runtime refuses to be asked for one.
+        const auto slash = path_.find_last_of("/\\");
+        constexpr int kWritable = W_OK;
+#else
         const auto slash = path_.rfind('/');
+        constexpr int kWritable = W_OK | X_OK;
+#endif
         const std::string folder = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
                                                               : path_.substr(0, slash);
         if (::stat(folder.c_str(), &status) != 0) fail(errno);
         if (!S_ISDIR(status.st_mode)) fail(ENOTDIR);
-        if (::access(folder.c_str(), W_OK | X_OK) != 0) fail(errno);
+        if (::access(folder.c_str(), kWritable) != 0) fail(errno);
         if (::unlink(path_.c_str()) != 0 && errno != ENOENT) fail(errno);
     }
 

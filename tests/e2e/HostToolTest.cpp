@@ -212,14 +212,20 @@ TEST(HostToolTest, OutIsRemovedWhenTheLastPayloadGivesNoDocument) {
 TEST(HostToolTest, AnOutFileThatCantBeWrittenStopsTheToolBeforeAnyPayload) {
     const ScratchDir scratch;
     const std::string plain = scratch.write("plain.txt", "x");
-    const struct {
+    struct Case {
         std::string path;
         std::string reason;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"no/such/folder/result.xml", "No such file or directory"},
         {plain + "/result.xml", "Not a directory"},
         {scratch.path(), "Is a directory"},
     };
+#ifdef _WIN32
+    // The backslash separates folders there as well.
+    cases.push_back({"no\\such\\folder\\result.xml", "No such file or directory"});
+    cases.push_back({plain + "\\result.xml", "Not a directory"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const ToolRun run = runTool({"--out", c.path, "send", example("land.xml")});
