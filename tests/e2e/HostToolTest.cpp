@@ -272,8 +272,10 @@ TEST(HostToolTest, SendHoldsEachPayloadOnce) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, sent(path, "F", "2801", "08"));
     // Two copies of the payload would be twice its size; the bound holds under the address
-    // sanitizer as well, whose shadow adds an eighth.
+    // sanitizer as well, whose shadow adds an eighth. One copy is there all the same, or the
+    // figure is not the tool's peak.
     EXPECT_LT(run.maxRssKb, pieces * 1024 * 3 / 2);
+    EXPECT_GT(run.maxRssKb, pieces * 1024);
 }
 
 TEST(HostToolTest, HelpAndVersion) {

@@ -7,6 +7,7 @@
 // After windows.h, which it needs.
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cwctype>
 #include <map>
@@ -149,6 +150,8 @@ void feed(HANDLE to, const std::string& input) {
 constexpr DWORD kFirstErrorCode = 0xC0000000;
 // What the guard ends a hung tool with.
 constexpr DWORD kGuardCode = 0xFFFFFFFF;
+// How often the tool's peak memory is read while it runs, in milliseconds.
+constexpr DWORD kSampleMs = 5;
 
 }  // namespace
 
@@ -194,12 +197,26 @@ ToolRun runTool(const std::string& tool, const std::vector<std::string>& args,
     std::thread outReader([&] { drain(out.read.get(), run.out); });
     std::thread errReader([&] { drain(err.read.get(), run.err); });
 
-    const auto guard = std::chrono::duration_cast<std::chrono::milliseconds>(options.guard);
-    if (::WaitForSingleObject(child.get(), static_cast<DWORD>(guard.count())) == WAIT_TIMEOUT) {
-        run.hung = true;
-        ::TerminateProcess(child.get(), kGuardCode);
-        ::WaitForSingleObject(child.get(), INFINITE);
+    // The peak is read while the tool runs, as well as after: Wine counts a process's memory
+    // only while it lives, and reports nothing once it has ended.
+    const auto peakKb = [&] {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (!::GetProcessMemoryInfo(child.get(), &counters, sizeof counters)) return 0L;
+        return static_cast<long>(counters.PeakWorkingSetSize / 1024);
+    };
+    const auto deadline = start + options.guard;
+    for (;;) {
+        run.maxRssKb = std::max(run.maxRssKb, peakKb());
+        if (::WaitForSingleObject(child.get(), kSampleMs) != WAIT_TIMEOUT) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            run.hung = true;
+            ::TerminateProcess(child.get(), kGuardCode);
+            ::WaitForSingleObject(child.get(), INFINITE);
+            break;
+        }
     }
+    run.maxRssKb = std::max(run.maxRssKb, peakKb());
     writer.join();
     outReader.join();
     errReader.join();
@@ -209,10 +226,6 @@ ToolRun runTool(const std::string& tool, const std::vector<std::string>& args,
     if (!::GetExitCodeProcess(child.get(), &code)) fail("GetExitCodeProcess");
     run.exited = !run.hung && code < kFirstErrorCode;
     run.status = static_cast<int>(code);
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    if (::GetProcessMemoryInfo(child.get(), &counters, sizeof counters))
-        run.maxRssKb = static_cast<long>(counters.PeakWorkingSetSize / 1024);
     return run;
 }
 
