@@ -13,11 +13,7 @@ install(TARGETS qernplugin2 qern_core EXPORT checkKovaroDatenbereitstellungTarge
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS checkKovaroDatenbereitstellung LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS qern-xml RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The Windows build has no host tool yet.
-if(TARGET qern-host)
-  install(TARGETS qern-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS qern-xml qern-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES host/data/land-table.csv DESTINATION ${QERN_INSTALL_DATADIR})
 
 foreach(dir iface util validation)

@@ -12,7 +12,13 @@
 #include "tools/terminal/InputFile.h"
 #include "tools/terminal/Latin9.h"
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,13 +231,21 @@ public:
             regular_ = S_ISREG(status.st_mode);
             if (!regular_) return;
         }
+#ifdef _WIN32
+        // Both slashes separate folders there, and a folder has no search permission: the
+        // runtime refuses to be asked for one.
+        const auto slash = path_.find_last_of("/\\");
+        constexpr int kWritable = W_OK;
+#else
         const auto slash = path_.rfind('/');
+        constexpr int kWritable = W_OK | X_OK;
+#endif
         const std::string folder = slash == std::string::npos ? "."
                                    : slash == 0               ? "/"
                                                               : path_.substr(0, slash);
         if (::stat(folder.c_str(), &status) != 0) fail(errno);
         if (!S_ISDIR(status.st_mode)) fail(ENOTDIR);
-        if (::access(folder.c_str(), W_OK | X_OK) != 0) fail(errno);
+        if (::access(folder.c_str(), kWritable) != 0) fail(errno);
         if (::unlink(path_.c_str()) != 0 && errno != ENOENT) fail(errno);
     }
 
@@ -303,6 +317,15 @@ struct ResidentMemory {
 
 ResidentMemory residentMemory() {
     ResidentMemory memory;
+#ifdef _WIN32
+    // The working set is what Windows keeps resident of the process.
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) {
+        memory.current = static_cast<long>(counters.WorkingSetSize / 1024);
+        memory.peak = static_cast<long>(counters.PeakWorkingSetSize / 1024);
+    }
+#else
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
@@ -313,6 +336,7 @@ ResidentMemory residentMemory() {
         rusage usage{};
         if (::getrusage(RUSAGE_SELF, &usage) == 0) memory.peak = usage.ru_maxrss;
     }
+#endif
     return memory;
 }
 

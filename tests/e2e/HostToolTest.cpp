@@ -212,14 +212,20 @@ TEST(HostToolTest, OutIsRemovedWhenTheLastPayloadGivesNoDocument) {
 TEST(HostToolTest, AnOutFileThatCantBeWrittenStopsTheToolBeforeAnyPayload) {
     const ScratchDir scratch;
     const std::string plain = scratch.write("plain.txt", "x");
-    const struct {
+    struct Case {
         std::string path;
         std::string reason;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"no/such/folder/result.xml", "No such file or directory"},
         {plain + "/result.xml", "Not a directory"},
         {scratch.path(), "Is a directory"},
     };
+#ifdef _WIN32
+    // The backslash separates folders there as well.
+    cases.push_back({"no\\such\\folder\\result.xml", "No such file or directory"});
+    cases.push_back({plain + "\\result.xml", "Not a directory"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const ToolRun run = runTool({"--out", c.path, "send", example("land.xml")});
@@ -227,6 +233,9 @@ TEST(HostToolTest, AnOutFileThatCantBeWrittenStopsTheToolBeforeAnyPayload) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "qern-host: " + c.path + ": " + c.reason + "\n");
     }
+#ifdef _WIN32
+    GTEST_SKIP() << "no mode bits that deny writing a folder on Windows";
+#else
     // Root may write anywhere; for anyone else a folder without write permission fails too.
     if (::geteuid() != 0) {
         const std::string locked = scratch.file("locked");
@@ -236,6 +245,7 @@ TEST(HostToolTest, AnOutFileThatCantBeWrittenStopsTheToolBeforeAnyPayload) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "qern-host: " + locked + "/result.xml: Permission denied\n");
     }
+#endif
 }
 
 // A payload can be gigabytes; the tool holds each once, as the host hands the plugin the
@@ -262,8 +272,10 @@ TEST(HostToolTest, SendHoldsEachPayloadOnce) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, sent(path, "F", "2801", "08"));
     // Two copies of the payload would be twice its size; the bound holds under the address
-    // sanitizer as well, whose shadow adds an eighth.
+    // sanitizer as well, whose shadow adds an eighth. One copy is there all the same, or the
+    // figure is not the tool's peak.
     EXPECT_LT(run.maxRssKb, pieces * 1024 * 3 / 2);
+    EXPECT_GT(run.maxRssKb, pieces * 1024);
 }
 
 TEST(HostToolTest, HelpAndVersion) {
@@ -324,12 +336,11 @@ TEST(HostToolTest, UnknownSettingsAndAnEmptyLandTableAreWarnedAbout) {
 TEST(HostToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
     const ScratchDir scratch;
     const std::string badTable = scratch.write("bad-land-table.csv", "# x\n28;08\n");
-    const std::string fifo = scratch.file("fifo.xml");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const struct {
+    struct Case {
         std::vector<std::string> args;
         std::string firstLine;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {{}, "qern-host: no command given"},
         {{"frobnicate"}, "qern-host: unknown command frobnicate"},
         {{"--verbose", "info"}, "qern-host: unknown option --verbose"},
@@ -346,7 +357,6 @@ TEST(HostToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
         // Files that open but can't be read as one: the tool's fault to name, not the plugin's.
         {{"send", example("land.xml"), scratch.path()},
          "qern-host: " + scratch.path() + ": Is a directory"},
-        {{"send", fifo}, "qern-host: " + fifo + ": not a regular file"},
         {{"--land-table", scratch.path(), "send", example("land.xml")},
          "qern-host: bad Land table: " + scratch.path() + ": Is a directory"},
         {{"--land-table", badTable, "send", badTable},
@@ -355,12 +365,30 @@ TEST(HostToolTest, UsageErrorsAndUnreadableFilesExitWithTwo) {
         {{"--land-table", "no/such/table.csv", "send", badTable},
          "qern-host: bad Land table: no/such/table.csv: No such file or directory"},
     };
+    // Windows has no FIFOs; InputFileTest names that skip.
+#ifndef _WIN32
+    const std::string fifo = scratch.file("fifo.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({{"send", fifo}, "qern-host: " + fifo + ": not a regular file"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstLine);
         const ToolRun run = runTool(c.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine);
         EXPECT_EQ(run.out, "");
+    }
+}
+
+// The tool gets each argument as it was given, whatever a command line needs to carry it:
+// blanks, quotes, and backslashes before a quote or at the end.
+TEST(HostToolTest, ArgumentsReachTheToolAsGiven) {
+    for (const std::string arg : {"two words", "a\"b", "a\\\"b", "ends\\", "ends \\\\", "\"",
+                                  "\\\\host\\share\\", "\t\"x\" \\y", "\xC3\xA4\xE2\x82\xAC"}) {
+        SCOPED_TRACE(arg);
+        const ToolRun run = runTool({arg});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "qern-host: unknown command " + arg);
     }
 }
 

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <elf.h>
 #include <link.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,14 +51,14 @@ std::string writeFile(const std::string& name, const std::string& content) {
 }
 
 // The guard kills what has not ended in time.
-ToolRun runTool(const char* tool, const std::vector<std::string>& args) {
-    qern::testing::ToolOptions options;
+ToolRun runTool(const char* tool, const std::vector<std::string>& args,
+                qern::testing::ToolOptions options = {}) {
     options.guard = std::chrono::seconds(kGuardSeconds);
     return qern::testing::runTool(tool, args, options);
 }
 
-ToolRun send(const std::vector<std::string>& args) {
-    return runTool(QERN_HOST_PATH, args);
+ToolRun send(const std::vector<std::string>& args, const qern::testing::ToolOptions& options = {}) {
+    return runTool(QERN_HOST_PATH, args, options);
 }
 
 ToolRun readXml(const std::vector<std::string>& args) {
@@ -122,19 +127,23 @@ class HostileInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         secret_ = writeFile("secret.txt", kMarker);
+#ifndef _WIN32
         fifo_ = tempPath("fifo");
         std::remove(fifo_.c_str());
         ASSERT_EQ(::mkfifo(fifo_.c_str(), 0600), 0);
+#endif
     }
     void TearDown() override {
         std::remove(secret_.c_str());
-        std::remove(fifo_.c_str());
+        if (!fifo_.empty()) std::remove(fifo_.c_str());
     }
 
     // Every place an external entity or DTD could come from; a parser that opened the
-    // FIFO would block, one that fetched the URL would connect.
+    // FIFO would block, one that fetched the URL would connect. Windows has no FIFOs.
     std::vector<std::string> sources() const {
-        return {"file://" + secret_, fifo_, "file://" + fifo_, listener_.url("x.dtd")};
+        std::vector<std::string> all{"file://" + secret_, listener_.url("x.dtd")};
+        if (!fifo_.empty()) all.insert(all.end(), {fifo_, "file://" + fifo_});
+        return all;
     }
 
     std::string secret_;
@@ -299,6 +308,47 @@ TEST_F(HostileInputTest, APayloadCutAtEveryByte) {
     }
 }
 
+#ifdef _WIN32
+const std::string kLibrarySuffix = ".dll";
+
+// The image's headers up to its section table's end: what the loader reads before it maps
+// the sections.
+std::size_t headersSize(const std::string& image) {
+    IMAGE_DOS_HEADER dos{};
+    std::memcpy(&dos, image.data(), sizeof dos);
+    IMAGE_FILE_HEADER header{};
+    const auto fileHeaderAt = static_cast<std::size_t>(dos.e_lfanew) + sizeof(DWORD);
+    std::memcpy(&header, image.data() + fileHeaderAt, sizeof header);
+    return fileHeaderAt + sizeof header + header.SizeOfOptionalHeader +
+           header.NumberOfSections * sizeof(IMAGE_SECTION_HEADER);
+}
+
+// Where the plugin's sections end in its file: a cut before that leaves the loader data to
+// map that is not there.
+std::size_t loadedExtent(const std::string& image) {
+    const std::size_t tableEnd = headersSize(image);
+    IMAGE_DOS_HEADER dos{};
+    std::memcpy(&dos, image.data(), sizeof dos);
+    IMAGE_FILE_HEADER header{};
+    std::memcpy(&header, image.data() + dos.e_lfanew + sizeof(DWORD), sizeof header);
+    std::uint64_t end = 0;
+    for (unsigned i = 0; i < header.NumberOfSections; ++i) {
+        IMAGE_SECTION_HEADER section{};
+        std::memcpy(&section,
+                    image.data() + tableEnd - (header.NumberOfSections - i) * sizeof section,
+                    sizeof section);
+        end = std::max<std::uint64_t>(
+            end, std::uint64_t{section.PointerToRawData} + section.SizeOfRawData);
+    }
+    return static_cast<std::size_t>(end);
+}
+#else
+const std::string kLibrarySuffix = ".so";
+
+std::size_t headersSize(const std::string&) {
+    return sizeof(Elf64_Ehdr);
+}
+
 // Where the plugin's loadable segments end in its file: a cut before that leaves the
 // loader pages to map that are not there.
 std::size_t loadedExtent(const std::string& image) {
@@ -314,27 +364,32 @@ std::size_t loadedExtent(const std::string& image) {
     }
     return static_cast<std::size_t>(end);
 }
+#endif
 
 TEST(PluginFaultTest, ACorruptOrTruncatedPluginFileExitsWithThree) {
     const std::string real = slurp(QERN_PLUGIN_PATH);
-    ASSERT_GT(real.size(), sizeof(Elf64_Ehdr));
+    ASSERT_GT(real.size(), 4096u);
     const std::size_t extent = loadedExtent(real);
     ASSERT_GT(extent, 8192u);
+    ASSERT_LE(extent, real.size());
     const struct {
         std::string name;
         std::string content;
+        // Refused by the host before the system's loader sees it; unset where the layout
+        // decides (the scrambled bytes are the 32-bit ELF file's segment table).
+        std::optional<bool> cutShort;
     } cases[] = {
-        {"empty.so", ""},
-        {"text.so", "not a shared library\n"},
-        {"elf-header-only.so", real.substr(0, sizeof(Elf64_Ehdr))},
-        {"cut-at-4096.so", real.substr(0, 4096)},
-        {"cut-in-the-code.so", real.substr(0, extent / 2)},
-        {"cut-before-the-end.so", real.substr(0, extent - 1)},
-        {"scrambled.so", real.substr(0, 64) + std::string(real.size() - 64, '\x5A')},
+        {"empty", "", false},
+        {"text", "not a shared library\n", false},
+        {"header-only", real.substr(0, headersSize(real)), true},
+        {"cut-at-4096", real.substr(0, 4096), true},
+        {"cut-in-the-code", real.substr(0, extent / 2), true},
+        {"cut-before-the-end", real.substr(0, extent - 1), true},
+        {"scrambled", real.substr(0, 64) + std::string(real.size() - 64, '\x5A'), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string file = writeFile(c.name, c.content);
+        const std::string file = writeFile(c.name + kLibrarySuffix, c.content);
         for (const char* command : {"info", "send"}) {
             std::vector<std::string> args{"--plugin", file, command};
             if (std::string(command) == "send") args.emplace_back(kLand);
@@ -342,8 +397,13 @@ TEST(PluginFaultTest, ACorruptOrTruncatedPluginFileExitsWithThree) {
             expectEnded(run);
             EXPECT_EQ(run.status, 3);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err.rfind("qern-host: cannot load plugin " + file + ": ", 0), 0u)
-                << run.err;
+            const std::string refused = "qern-host: cannot load plugin " + file + ": ";
+            EXPECT_EQ(run.err.rfind(refused, 0), 0u) << run.err;
+            const std::string cut =
+                refused + "file cut short (" + std::to_string(c.content.size()) + " bytes, its ";
+            if (c.cutShort) {
+                EXPECT_EQ(run.err.rfind(cut, 0) == 0, *c.cutShort) << run.err;
+            }
         }
         std::remove(file.c_str());
     }
@@ -500,14 +560,10 @@ TEST(RepeatTest, FaultyDeclarationsSentAgainAndAgainKeepResidentMemoryFlat) {
     // Under the address sanitizer freed blocks wait in its quarantine, which would count as
     // growth; without it the variable does nothing.
     const char* const sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string saved = sanitizer ? sanitizer : "";
-    ::setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0").c_str(), 1);
-    const ToolRun run = send(args);
-    if (sanitizer) {
-        ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    } else {
-        ::unsetenv("ASAN_OPTIONS");
-    }
+    qern::testing::ToolOptions options;
+    options.environment = {
+        {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=0"}};
+    const ToolRun run = send(args, options);
     for (const auto& file : files)
         std::remove(file.c_str());
 

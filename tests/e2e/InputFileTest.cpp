@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,35 +24,74 @@ using qern::testing::ToolRun;
 const std::string kRecipientPath =
     "/Kovaro[1]/DatenTeil[1]/Nutzdatenblock[1]/NutzdatenHeader[1]/Empfaenger[1]";
 
+ToolOptions guarded() {
+    ToolOptions options;
+    options.guard = std::chrono::seconds(10);
+    options.unprivileged = true;
+    return options;
+}
+
 class InputFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        sparse_ = scratch_.write("sparse.xml", "<Kovaro/>");
+        // One byte more than a read can address, without taking the disk space.
+        std::filesystem::resize_file(sparse_, 1ULL << 32);
+#ifndef _WIN32
         // The unprivileged run must reach the files.
         ASSERT_EQ(::chmod(scratch_.path().c_str(), 0755), 0);
         fifo_ = scratch_.file("fifo.xml");
         ASSERT_EQ(::mkfifo(fifo_.c_str(), 0644), 0);
-        sparse_ = scratch_.write("sparse.xml", "<Kovaro/>");
-        // One byte more than a read can address, without taking the disk space.
-        ASSERT_EQ(::truncate(sparse_.c_str(), (1LL << 32)), 0);
         unreadable_ = scratch_.write("unreadable.xml", "<Kovaro/>");
         ASSERT_EQ(::chmod(unreadable_.c_str(), 0), 0);
+#endif
     }
 
     struct Case {
         std::string file;
         std::string reason;
     };
+    // What every platform has.
     std::vector<Case> cases() const {
         return {
             {scratch_.path(), "Is a directory"},
-            {fifo_, "not a regular file"},
-            {"/dev/zero", "not a regular file"},
             {sparse_, "larger than 4 GiB"},
             {scratch_.file("missing.xml"), "No such file or directory"},
+        };
+    }
+    // The special files and mode bits of POSIX systems.
+    std::vector<Case> posixCases() const {
+        return {
+            {fifo_, "not a regular file"},
+            {"/dev/zero", "not a regular file"},
             {unreadable_, "Permission denied"},
             // Opens, and fails on the first read.
             {"/proc/self/mem", "Input/output error"},
         };
+    }
+
+    static void expectBothToolsRefuse(const std::vector<Case>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.file);
+            const std::string named = c.file + ": " + c.reason;
+            expectRefused(runTool(QERN_HOST_PATH, {"send", c.file}, guarded()),
+                          "qern-host: " + named);
+            expectRefused(runTool(QERN_XML_PATH, {"read", c.file, kRecipientPath}, guarded()),
+                          "qern-xml: " + named);
+            expectRefused(
+                runTool(QERN_XML_PATH, {"transform", c.file, kRecipientPath, "x"}, guarded()),
+                "qern-xml: " + named);
+        }
+    }
+
+    static void expectRefusedAsLandTable(const std::vector<Case>& cases) {
+        const std::string payload = QERN_EXAMPLES_DIR "/finanzamt.xml";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.file);
+            expectRefused(
+                runTool(QERN_HOST_PATH, {"--land-table", c.file, "send", payload}, guarded()),
+                "qern-host: bad Land table: " + c.file + ": " + c.reason);
+        }
     }
 
     static void expectRefused(const ToolRun& run, const std::string& message) {
@@ -69,32 +109,26 @@ protected:
     std::string unreadable_;
 };
 
-ToolOptions guarded() {
-    ToolOptions options;
-    options.guard = std::chrono::seconds(10);
-    options.unprivileged = true;
-    return options;
+TEST_F(InputFileTest, BothToolsRefuseWhatIsNotARegularFileBeforeReadingIt) {
+    expectBothToolsRefuse(cases());
 }
 
-TEST_F(InputFileTest, BothToolsRefuseWhatIsNotARegularFileBeforeReadingIt) {
-    for (const auto& c : cases()) {
-        SCOPED_TRACE(c.file);
-        const std::string named = c.file + ": " + c.reason;
-        expectRefused(runTool(QERN_HOST_PATH, {"send", c.file}, guarded()), "qern-host: " + named);
-        expectRefused(runTool(QERN_XML_PATH, {"read", c.file, kRecipientPath}, guarded()),
-                      "qern-xml: " + named);
-        expectRefused(runTool(QERN_XML_PATH, {"transform", c.file, kRecipientPath, "x"}, guarded()),
-                      "qern-xml: " + named);
-    }
+TEST_F(InputFileTest, BothToolsRefuseSpecialFilesAndUnreadableOnes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no FIFOs, /dev/zero, /proc or mode bits that deny reading on Windows";
+#endif
+    expectBothToolsRefuse(posixCases());
 }
 
 TEST_F(InputFileTest, TheLandTableIsReadLikeAPayload) {
-    const std::string payload = QERN_EXAMPLES_DIR "/finanzamt.xml";
-    for (const auto& c : cases()) {
-        SCOPED_TRACE(c.file);
-        expectRefused(runTool(QERN_HOST_PATH, {"--land-table", c.file, "send", payload}, guarded()),
-                      "qern-host: bad Land table: " + c.file + ": " + c.reason);
-    }
+    expectRefusedAsLandTable(cases());
+}
+
+TEST_F(InputFileTest, TheLandTableIsReadLikeAPayloadWhenSpecial) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no FIFOs, /dev/zero, /proc or mode bits that deny reading on Windows";
+#endif
+    expectRefusedAsLandTable(posixCases());
 }
 
 }  // namespace

@@ -8,10 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -173,17 +181,75 @@ TEST_F(PluginTest, SchemaResolverAndSelectListGiveTheirFixedAnswers) {
     EXPECT_TRUE(logger.entries().empty());
 }
 
-TEST(PluginSymbolsTest, OnlyTheEightEntryPointsAreExported) {
-    const std::string command =
-        std::string("nm -D --defined-only --format=posix '") + QERN_PLUGIN_PATH + "'";
+#ifdef _WIN32
+// The names in a DLL's export directory, read from its file as the loader reads them.
+// Throws where the file is not an image with an export directory inside it.
+std::set<std::string> exportedNames(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto at = [&](std::size_t offset, std::size_t size) {
+        if (offset > image.size() || size > image.size() - offset)
+            throw std::runtime_error("out of the file at " + std::to_string(offset));
+        return image.data() + offset;
+    };
+    IMAGE_DOS_HEADER dos{};
+    std::memcpy(&dos, at(0, sizeof dos), sizeof dos);
+    IMAGE_NT_HEADERS32 nt{};
+    std::memcpy(&nt, at(static_cast<std::size_t>(dos.e_lfanew), sizeof nt), sizeof nt);
+    if (nt.Signature != IMAGE_NT_SIGNATURE) throw std::runtime_error("no PE signature");
+    const std::size_t sectionsAt = static_cast<std::size_t>(dos.e_lfanew) + sizeof(DWORD) +
+                                   sizeof(IMAGE_FILE_HEADER) + nt.FileHeader.SizeOfOptionalHeader;
+    std::vector<IMAGE_SECTION_HEADER> sections(nt.FileHeader.NumberOfSections);
+    std::memcpy(sections.data(), at(sectionsAt, sections.size() * sizeof(IMAGE_SECTION_HEADER)),
+                sections.size() * sizeof(IMAGE_SECTION_HEADER));
+    // Where an address of the loaded image lies in the file.
+    const auto fileOffset = [&](DWORD rva) -> std::size_t {
+        for (const auto& section : sections) {
+            if (rva >= section.VirtualAddress &&
+                rva < section.VirtualAddress + section.SizeOfRawData)
+                return rva - section.VirtualAddress + section.PointerToRawData;
+        }
+        throw std::runtime_error("address " + std::to_string(rva) + " in no section");
+    };
+    const IMAGE_DATA_DIRECTORY& directory =
+        nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (directory.Size == 0) return {};
+    IMAGE_EXPORT_DIRECTORY exports{};
+    std::memcpy(&exports, at(fileOffset(directory.VirtualAddress), sizeof exports), sizeof exports);
+    std::vector<DWORD> names(exports.NumberOfNames);
+    std::memcpy(names.data(), at(fileOffset(exports.AddressOfNames), names.size() * sizeof(DWORD)),
+                names.size() * sizeof(DWORD));
+    std::set<std::string> symbols;
+    for (const DWORD name : names) {
+        const std::size_t offset = fileOffset(name);
+        const std::size_t end = image.find('\0', offset);
+        if (end == std::string::npos) throw std::runtime_error("a name runs off the file");
+        symbols.insert(image.substr(offset, end - offset));
+    }
+    // An export only by number would have no name to check.
+    if (exports.NumberOfFunctions != exports.NumberOfNames)
+        symbols.insert("(" + std::to_string(exports.NumberOfFunctions - exports.NumberOfNames) +
+                       " exported without a name)");
+    return symbols;
+}
+#else
+// The names in a shared library's dynamic symbol table that it defines.
+std::set<std::string> exportedNames(const std::string& path) {
+    const std::string command = "nm -D --defined-only --format=posix '" + path + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
+    if (!pipe) throw std::runtime_error("cannot run " + command);
     std::set<std::string> symbols;
     char line[4096];
     while (std::fgets(line, sizeof line, pipe.get())) {
         const std::string text = line;
         symbols.insert(text.substr(0, text.find(' ')));
     }
+    return symbols;
+}
+#endif
+
+TEST(PluginSymbolsTest, OnlyTheEightEntryPointsAreExported) {
+    const std::set<std::string> symbols = exportedNames(QERN_PLUGIN_PATH);
     const std::set<std::string> want = {
         "qern_plugin2_initialize",     processingInfoFactory,
         dataProcessingFactory,         selectListFactory,

@@ -42,6 +42,18 @@ std::string utf16(const std::u16string& text, bool bigEndian, bool mark) {
     return bytes;
 }
 
+// The refusal of a character that ISO-8859-15 lacks, where the parser's transcoder words
+// it: ICU's (Linux) names no character (0x0), the Windows transcoder of the target names the
+// first one it could not convert.
+std::string notInLatin9([[maybe_unused]] const char* character) {
+#ifdef _WIN32
+    const char* named = character;
+#else
+    const char* named = "0x0";
+#endif
+    return std::string("char ") + named + " is not representable in 'ISO-8859-15' encoding";
+}
+
 struct Expected {
     int status;
     std::string out;
@@ -225,11 +237,12 @@ TEST(XmlToolTest, TransformRefusesWhatItCantWrite) {
     const std::string latin1 =
         scratch.write("latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A><B/></A>");
     const std::string plain = scratch.write("plain.xml", "<A x=\"1\"><B x=\"2\"/></A>");
-    const struct {
+    struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string err;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"a CJK character into ISO-8859-15",
          {"transform", latin9, "/A/B", "a\xE4\xB8\xAD"},
          "qern-xml: VALUE has a character that " + latin9 +
@@ -238,9 +251,6 @@ TEST(XmlToolTest, TransformRefusesWhatItCantWrite) {
          {"transform", latin1, "/A/B", kEuro},
          "qern-xml: VALUE has a character that " + latin1 +
              "'s encoding ISO-8859-1 can't hold: " + kEuro + "\n"},
-        {"a VALUE that is not UTF-8",
-         {"transform", plain, "/A/B", "\xFC"},
-         "qern-xml: VALUE is not UTF-8 text: \xFC\n"},
         {"an attribute",
          {"transform", plain, "/A/@x", "neu"},
          "qern-xml transform: PATH names an attribute, which is never transformed: /A/@x\n"},
@@ -248,6 +258,12 @@ TEST(XmlToolTest, TransformRefusesWhatItCantWrite) {
          {"transform", plain, "//@x", "neu"},
          "qern-xml transform: PATH names an attribute, which is never transformed: //@x\n"},
     };
+    // A Windows command line is UTF-16 text: it can't carry bytes that are not UTF-8.
+#ifndef _WIN32
+    cases.push_back({"a VALUE that is not UTF-8",
+                     {"transform", plain, "/A/B", "\xFC"},
+                     "qern-xml: VALUE is not UTF-8 text: \xFC\n"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectRun(runTool(c.args), {2, "", c.err});
@@ -281,7 +297,8 @@ TEST(XmlToolTest, ErrorsNameTheFile) {
          {1, "",
           "error: " + cjk +
               ": Fehler beim Aufl\xC3\xB6sen der XML-Daten von \"/R\" (XMLException). Code: 77 "
-              "Nachricht: \"char 0x0 is not representable in 'ISO-8859-15' encoding\"\n"}},
+              "Nachricht: \"" +
+              notInLatin9("0x4E2D") + "\"\n"}},
         {"a name that ISO-8859-15 can't carry",
          {"read", cjkName, "/R"},
          {1, "",
@@ -332,19 +349,27 @@ TEST(XmlToolTest, JsonPrintsOneDocumentWithEveryAnswer) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><R id=\"F\"><V>a\nb</V><V>\"q\" \\ "
         "\t&#13;" +
             kEuro + "</V></R>");
+#ifdef _WIN32
+    // Windows file names hold no quotes; the backslash, its folder separator, is the one to
+    // escape there.
+    scratch.write("a name.xml", "<R/>");
+    const std::string quoted = scratch.path() + "\\a name.xml";
+    const std::string quotedJson = scratch.path() + "\\\\a name.xml";
+#else
     const std::string quoted = scratch.write("a \"quoted\" \\ name.xml", "<R/>");
-    const std::string latinName = scratch.write("caf\xE9.xml", "<R/>");
+    const std::string quotedJson = scratch.path() + "/a \\\"quoted\\\" \\\\ name.xml";
+#endif
     const std::string ascii =
         scratch.write("ascii.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><A>a</A>");
     const std::string cjk = scratch.write("cjk.xml", "<R><V>\xE4\xB8\xAD</V><W>w</W></R>");
     const std::string cjkName = scratch.write("cjk-name.xml", "<R><\xE4\xB8\xAD/></R>");
-    const std::string& dir = scratch.path();
-    const struct {
+    struct Case {
         const char* name;
         std::vector<std::string> args;
         int status;
         std::string out;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"values, one of them not found",
          {"read", "--json", "--all", values, "/R/V", "/R/@id", "/R/X"},
          0,
@@ -357,15 +382,8 @@ TEST(XmlToolTest, JsonPrintsOneDocumentWithEveryAnswer) {
         {"file names escaped",
          {"read", "--json", quoted, "/R"},
          0,
-         "{\"file\": \"" + dir +
-             "/a \\\"quoted\\\" \\\\ name.xml\", \"results\": [{\"path\": \"/R\", \"values\": "
-             "[\"\"]}], \"error\": null}\n"},
-        {"a file name that is not UTF-8",
-         {"read", "--json", latinName, "/R"},
-         0,
-         "{\"file\": \"" + dir +
-             "/caf\xC3\xA9.xml\", \"results\": [{\"path\": \"/R\", \"values\": [\"\"]}], "
-             "\"error\": null}\n"},
+         "{\"file\": \"" + quotedJson +
+             "\", \"results\": [{\"path\": \"/R\", \"values\": [\"\"]}], \"error\": null}\n"},
         {"a read error",
          {"read", "--json", "--encoding", "UTF-8", ascii, "/A"},
          1,
@@ -379,8 +397,9 @@ TEST(XmlToolTest, JsonPrintsOneDocumentWithEveryAnswer) {
          "{\"file\": \"" + cjk +
              "\", \"results\": [{\"path\": \"/R/V\", \"values\": [], \"error\": \"Fehler beim "
              "Aufl\xC3\xB6sen der XML-Daten von \\\"/R/V\\\" (XMLException). Code: 77 "
-             "Nachricht: \\\"char 0x0 is not representable in 'ISO-8859-15' "
-             "encoding\\\"\"}, {\"path\": \"/R/W\", \"values\": [\"w\"]}], \"error\": "
+             "Nachricht: \\\"" +
+             notInLatin9("0x4E2D") +
+             "\\\"\"}, {\"path\": \"/R/W\", \"values\": [\"w\"]}], \"error\": "
              "null}\n"},
         {"a read that fails without a result",
          {"read", "--json", cjkName, "/R"},
@@ -390,6 +409,16 @@ TEST(XmlToolTest, JsonPrintsOneDocumentWithEveryAnswer) {
              "Transkodieren von Unicode zu ISO-8859-15. Nachricht: \\\"char 0x4E2D is not "
              "representable in 'ISO-8859-15' encoding\\\" Fehlercode: 77\"}}\n"},
     };
+    // A Windows file name is Unicode, and the tool takes its arguments as UTF-8 there.
+#ifndef _WIN32
+    const std::string latinName = scratch.write("caf\xE9.xml", "<R/>");
+    cases.push_back({"a file name that is not UTF-8",
+                     {"read", "--json", latinName, "/R"},
+                     0,
+                     "{\"file\": \"" + scratch.path() +
+                         "/caf\xC3\xA9.xml\", \"results\": [{\"path\": \"/R\", \"values\": "
+                         "[\"\"]}], \"error\": null}\n"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectRun(runTool(c.args), {c.status, c.out, ""});

@@ -4,17 +4,12 @@
 
 #include "host/HostTransfer.h"
 #include "host/Loggers.h"
+#include "host/PluginLoader.h"
 #include "host/PluginRegistry.h"
 #include "host/ServiceCompanion.h"
 #include "iface/PluginExports.h"
 
 #include <gtest/gtest.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 #include <memory>
 #include <stdexcept>
@@ -24,49 +19,6 @@ namespace qern::plugin2::host {
 namespace {
 
 using namespace iface;
-
-// The plugin file, open while the object lives. A loader of its own: the host's is not
-// ported to every platform yet.
-class OpenPlugin {
-public:
-    explicit OpenPlugin(const char* path) {
-#ifdef _WIN32
-        handle_ = ::LoadLibraryA(path);
-#else
-        // The plugin keeps its process-wide objects (the XML platform among them) until the
-        // process ends; unmapped with the file, they would show as leaks.
-        handle_ = ::dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-#endif
-        if (handle_ == nullptr) throw std::runtime_error(std::string("cannot open ") + path);
-    }
-    ~OpenPlugin() {
-#ifdef _WIN32
-        ::FreeLibrary(handle_);
-#else
-        ::dlclose(handle_);
-#endif
-    }
-    OpenPlugin(const OpenPlugin&) = delete;
-    OpenPlugin& operator=(const OpenPlugin&) = delete;
-
-    template <typename F>
-    F entry(const std::string& name) const {
-#ifdef _WIN32
-        auto* symbol = reinterpret_cast<void*>(::GetProcAddress(handle_, name.c_str()));
-#else
-        void* symbol = ::dlsym(handle_, name.c_str());
-#endif
-        if (symbol == nullptr) throw std::runtime_error("no entry point " + name);
-        return reinterpret_cast<F>(symbol);
-    }
-
-private:
-#ifdef _WIN32
-    HMODULE handle_ = nullptr;
-#else
-    void* handle_ = nullptr;
-#endif
-};
 
 // A transfer whose payload the host cannot give: its exception starts in this program and
 // unwinds through the plugin's frames back here.
@@ -84,7 +36,7 @@ std::string payloadWith(const std::string& recipient) {
 }
 
 TEST(ModuleBoundaryTest, ExceptionsThatReachTheHostLeaveThePlugin) {
-    const OpenPlugin plugin(QERN_PLUGIN_PATH);
+    const PluginLibrary plugin(QERN_PLUGIN_PATH);
     PluginRegistry registry;
     ASSERT_TRUE(plugin.entry<InitializeFunc>("qern_plugin2_initialize")(&registry));
     const auto factory =

@@ -10,9 +10,11 @@ namespace qern::testing {
 /// How a tool run ended and what it wrote.
 struct ToolRun {
     bool exited = false;  // false: killed by a signal, or by the guard when `hung`
-    int status = -1;      // the exit status, or the signal's number when not exited
+    // The exit status, or the signal's number when not exited; on Windows the exit code,
+    // which for a crash is the exception's code (0xC0000000 and above, not exited).
+    int status = -1;
     bool hung = false;
-    long maxRssKb = 0;
+    long maxRssKb = 0;  // the peak resident memory; on Windows the peak working set
     std::chrono::duration<double> elapsed{};
     std::string out;
     std::string err;
@@ -24,7 +26,8 @@ struct ToolOptions {
     std::vector<std::pair<std::string, std::string>> environment;  // set for the run only
     std::string workingDirectory;                                  // empty: the test's
     // Root reads files whatever their mode: a test of permissions runs the tool as
-    // nobody when it runs as root itself.
+    // nobody when it runs as root itself. Windows has no such mode bits, and there it
+    // means nothing.
     bool unprivileged = false;
 };
 
