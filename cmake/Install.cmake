@@ -18,6 +18,11 @@ install(TARGETS qern-xml RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET qern-host)
   install(TARGETS qern-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+# Windows finds a program's DLLs beside it; without the compiler's runtime there, none of
+# the installed programs would start.
+if(QERN_RUNTIME_DLLS)
+  install(FILES ${QERN_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES host/data/land-table.csv DESTINATION ${QERN_INSTALL_DATADIR})
 
 foreach(dir iface util validation)
