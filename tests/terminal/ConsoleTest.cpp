@@ -49,7 +49,7 @@ TEST(ConsoleTest, ArgvPointsAtTheArgumentsAndEndsWithANullPointer) {
     EXPECT_EQ(console.argv()[console.argc()], nullptr);
 }
 
-TEST(InputFileTest, ReadsAFileWhoseNameHoldsUmlautsAndSharpS) {
+TEST(InputFileNameTest, ReadsAFileWhoseNameHoldsUmlautsAndSharpS) {
     const std::string name =
         "Pr\xc3\xbc"
         "fung-Gr\xc3\xbc\xc3\x9f"
@@ -129,7 +129,7 @@ TEST(ConsoleTest, SplitsACommandLineAsWindowsDoesIntoUtf8) {
         EXPECT_EQ(utf8Arguments(c.commandLine), c.arguments);
 }
 
-TEST(InputFileTest, RefusesAFileNameThatIsNotUtf8) {
+TEST(InputFileNameTest, RefusesAFileNameThatIsNotUtf8) {
     const std::string name = scratchFolder().u8string() + "/\xe4rger.xml";
     try {
         readInputFile(name);
