@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 // A folder of the test's own below the build folder, made empty.
 fs::path scratchFolder() {
-    const fs::path folder = fs::path(QERN_SCRATCH_DIR) /
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::path folder = fs::path(QERN_SCRATCH_DIR) /
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -36,6 +36,7 @@ TEST(ConsoleTest, ArgvPointsAtTheArgumentsAndEndsWithANullPointer) {
     const std::vector<std::string> given{"qern-xml", "//Gru\xc3\x9f", "\xff", ""};
     std::vector<std::string> storage = given;
     std::vector<char*> argv;
+    argv.reserve(storage.size() + 1);
     for (std::string& argument : storage)
         argv.push_back(argument.data());
     argv.push_back(nullptr);

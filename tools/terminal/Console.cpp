@@ -44,6 +44,7 @@ std::vector<std::string> utf8Arguments(const std::wstring& commandLine) {
     wchar_t** wide = ::CommandLineToArgvW(commandLine.c_str(), &count);
     std::vector<std::string> arguments;
     if (wide == nullptr) return arguments;
+    arguments.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         arguments.push_back(utf8FromWide(wide[i]));
     ::LocalFree(wide);
@@ -66,6 +67,7 @@ Console::Console(int argc, char** argv) {
 #else
     arguments_.assign(argv, argv + argc);
 #endif
+    pointers_.reserve(arguments_.size() + 1);
     for (const std::string& argument : arguments_)
         pointers_.push_back(argument.c_str());
     pointers_.push_back(nullptr);
