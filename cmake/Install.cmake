@@ -14,6 +14,11 @@ install(TARGETS qernplugin2 qern_core EXPORT checkKovaroDatenbereitstellungTarge
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS checkKovaroDatenbereitstellung LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS qern-xml qern-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Windows finds a program's DLLs beside it; without the compiler's runtime there, none of
+# the installed programs would start.
+if(QERN_RUNTIME_DLLS)
+  install(FILES ${QERN_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES host/data/land-table.csv DESTINATION ${QERN_INSTALL_DATADIR})
 
 foreach(dir iface util validation)

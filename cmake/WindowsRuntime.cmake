@@ -4,7 +4,9 @@
 # their exceptions reach the host.
 add_link_options(-shared-libgcc)
 
-# The DLLs the modules need at run time, beside them, so that Windows (and Wine) find them.
+# The DLLs the modules need at run time, beside them, so that Windows (and Wine) find them;
+# the installed programs get them too (QERN_RUNTIME_DLLS).
+set(QERN_RUNTIME_DLLS)
 foreach(dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
     OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -12,6 +14,7 @@ foreach(dll libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
     message(FATAL_ERROR "The compiler's runtime ${dll} is not there (${path})")
   endif()
   file(COPY ${path} DESTINATION ${QERN_OUTPUT_DIR})
+  list(APPEND QERN_RUNTIME_DLLS ${path})
 endforeach()
 
 # The tests run under Wine, in a prefix of the build folder.

@@ -20,10 +20,16 @@
 
 #include <xercesc/util/OutOfMemoryException.hpp>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -315,6 +321,80 @@ int readAfterAFailedFirstRead(const std::string& payload, std::size_t failAt) {
     return works ? kUsable : 1;
 }
 
+#ifdef _WIN32
+
+// Windows has no fork: the program runs this one test again in a new process, and the
+// environment tells the new process what it is to do there: "count" the allocations of a
+// first read, or fail the one with the number given.
+constexpr const char* kChildRole = "QERN_ALLOC_CHILD_ROLE";
+
+int playChildRole(const std::string& payload, const std::string& role) {
+    if (role != "count") return readAfterAFailedFirstRead(payload, std::stoul(role));
+    qern::testing::armAllocationFailure(static_cast<std::size_t>(-1));
+    DataProcessing run(payload);
+    run.start();
+    run.read();
+    const std::size_t used = qern::testing::allocationsSinceArmed();
+    qern::testing::disarmAllocationFailure();
+    return static_cast<int>(used);
+}
+
+std::wstring wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+// The exit code of the child that plays `role`; a crash shows as an NTSTATUS code.
+DWORD runChild(const std::string& role) {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(::GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    std::wstring commandLine = L"\"" + self + L"\" --gtest_filter=" + wide(test.test_suite_name()) +
+                               L"." + wide(test.name());
+    ::SetEnvironmentVariableA(kChildRole, role.c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    const BOOL started = ::CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                          0, nullptr, nullptr, &startup, &child);
+    ::SetEnvironmentVariableA(kChildRole, nullptr);
+    if (!started) {
+        ADD_FAILURE() << "CreateProcessW failed: " << ::GetLastError();
+        return ~DWORD{0};
+    }
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD code = ~DWORD{0};
+    ::GetExitCodeProcess(child.hProcess, &code);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+    return code;
+}
+
+TEST(AllocationFailureTest, AFailedFirstReadNeverLeavesABrokenProcess) {
+    const std::string payload = slurp(example("finanzamt.xml"));
+    if (const char* role = std::getenv(kChildRole)) {
+        std::fflush(nullptr);
+        std::_Exit(playChildRole(payload, role));
+    }
+    // How many allocations the first read makes, counted in a child that fails none.
+    const DWORD total = runChild("count");
+    ASSERT_LT(total, 0xC0000000u) << std::hex << "ended by exception 0x" << total;
+    ASSERT_GT(total, 100u);
+
+    // A child per allocation would be thousands of processes; a prime stride still
+    // reaches every stage of the set-up.
+    int usable = 0;
+    for (std::size_t n = 1; n <= total; n += 7) {
+        SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total));
+        const DWORD outcome = runChild(std::to_string(n));
+        EXPECT_TRUE(outcome == kUsable || outcome == kRefusedAgain) << std::hex << outcome;
+        if (outcome == kUsable) ++usable;
+    }
+    // Past the platform's own set-up, a process recovers.
+    EXPECT_GT(usable, 0);
+}
+
+#else
+
 TEST(AllocationFailureTest, AFailedFirstReadNeverLeavesABrokenProcess) {
     const std::string payload = slurp(example("finanzamt.xml"));
     // How many allocations the first read makes, counted in a child that fails none.
@@ -354,5 +434,7 @@ TEST(AllocationFailureTest, AFailedFirstReadNeverLeavesABrokenProcess) {
     // Past the platform's own set-up, a process recovers.
     EXPECT_GT(usable, 0);
 }
+
+#endif
 
 }  // namespace

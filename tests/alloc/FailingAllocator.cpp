@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef _WIN32
+#include <malloc.h>
+#endif
+
 namespace {
 
 // One thread only: the plugin starts none, and the test arms around single calls.
@@ -39,21 +43,41 @@ void* tracked(void* raw, std::size_t size, std::size_t header) noexcept {
     return memory;
 }
 
-void releaseBlock(void* memory, std::size_t header) noexcept {
-    if (memory == nullptr) return;
+// The Windows runtime has no aligned_alloc: its aligned blocks come from _aligned_malloc
+// and must go back through _aligned_free, never free.
+void* alignedMalloc(std::size_t alignment, std::size_t size) noexcept {
+#ifdef _WIN32
+    return ::_aligned_malloc(size, alignment);
+#else
+    return std::aligned_alloc(alignment, size);
+#endif
+}
+
+void alignedFree(void* raw) noexcept {
+#ifdef _WIN32
+    ::_aligned_free(raw);
+#else
+    std::free(raw);
+#endif
+}
+
+// The block's own start, with its size counted off.
+void* untracked(void* memory, std::size_t header) noexcept {
     std::size_t size = 0;
     std::memcpy(&size, static_cast<char*>(memory) - sizeof size, sizeof size);
     --blocks;
     bytes -= size;
-    std::free(static_cast<char*>(memory) - header);
+    return static_cast<char*>(memory) - header;
 }
 
 void release(void* memory) noexcept {
-    releaseBlock(memory, kHeader);
+    if (memory != nullptr) std::free(untracked(memory, kHeader));
 }
 
 void release(void* memory, std::align_val_t alignment) noexcept {
-    releaseBlock(memory, headerFor(static_cast<std::size_t>(alignment)));
+    if (memory != nullptr) {
+        alignedFree(untracked(memory, headerFor(static_cast<std::size_t>(alignment))));
+    }
 }
 
 void* allocate(std::size_t size) {
@@ -72,8 +96,8 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
     if (failThisOne()) throw std::bad_alloc();
     const auto align = static_cast<std::size_t>(alignment);
     const std::size_t header = headerFor(align);
-    void* memory = tracked(std::aligned_alloc(align, (header + size + align - 1) / align * align),
-                           size, header);
+    void* memory =
+        tracked(alignedMalloc(align, (header + size + align - 1) / align * align), size, header);
     if (memory == nullptr) throw std::bad_alloc();
     return memory;
 }

@@ -1,6 +1,7 @@
 // qern-xml: reads a document by path the way the plugin does, or transforms it.
 
 #include "tools/qern-xml/DocumentText.h"
+#include "tools/terminal/Console.h"
 #include "tools/terminal/InputFile.h"
 #include "tools/terminal/Latin9.h"
 #include "util/xml/Transcoding.h"
@@ -336,7 +337,8 @@ int transform(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const qern::tools::Console console(argc, argv);
+    const std::vector<std::string> args(console.arguments().begin() + 1, console.arguments().end());
     try {
         if (args.empty()) throw UsageError("qern-xml: needs a command");
         if (args[0] == "--help" || args[0] == "-h") {

@@ -9,6 +9,12 @@
 #include <cstring>
 #include <limits>
 
+#ifdef _WIN32
+#include <io.h>
+
+#include "tools/terminal/Console.h"
+#endif
+
 namespace qern::tools {
 
 namespace {
@@ -48,11 +54,23 @@ std::size_t readSome(int fd, const std::string& path, char* into, std::size_t wa
     }
 }
 
+// The tools take file names as UTF-8, which the narrow calls of Windows would read in the
+// ANSI code page.
+int openForReading(const std::string& path) {
+#ifdef _WIN32
+    const std::optional<std::wstring> name = wideFromUtf8(path);
+    if (!name) throw InputFileError(path, "not a UTF-8 file name");
+    return ::_wopen(name->c_str(), O_RDONLY | O_BINARY);
+#else
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_BINARY | O_CLOEXEC);
+#endif
+}
+
 }  // namespace
 
 std::string readInputFile(const std::string& path) {
-    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_BINARY | O_CLOEXEC));
+    const Descriptor file(openForReading(path));
     if (file.get() < 0) throw InputFileError(path, std::strerror(errno));
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) throw InputFileError(path, std::strerror(errno));

@@ -36,8 +36,10 @@ public:
 
 private:
     // The header in front of every block; its alignment keeps the block behind it aligned
-    // for any type. It may sit a little above the start of the memory it lives in (base).
-    struct alignas(alignof(std::max_align_t)) Header {
+    // as operator new would. It may sit a little above the start of the memory it lives in
+    // (base). Not max_align_t: mingw-w64 has two of them, 8 and 16 bytes, and which one a
+    // file sees depends on its includes, so the class's layout would differ between files.
+    struct alignas(__STDCPP_DEFAULT_NEW_ALIGNMENT__) Header {
         Header* previous;
         Header* next;
         std::size_t size;
