@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,68 @@ TEST(XmlToolTest, ReadPrintsALinePerMatchOrNotFound) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectRun(runTool(c.args), c.want);
+    }
+}
+
+// Folder, file name and paths with letters that the ANSI code page of Windows can't be
+// trusted with: they must reach the tool as UTF-8, and its lines end in LF alone.
+TEST(XmlToolTest, FileNamesAndPathsReachTheToolAsUtf8) {
+    const ScratchDir scratch;
+    const std::string folder =
+        "Pr\xC3\xBC"
+        "fung";
+    const std::string file = folder +
+                             "/Gr\xC3\xBC\xC3\x9F"
+                             "e.xml";
+    std::filesystem::create_directory(std::filesystem::u8path(scratch.file(folder)));
+    std::ofstream(std::filesystem::u8path(scratch.file(file)), std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<Gr\xFC\xDF"
+           "e><Stra\xDF"
+           "e Nr=\"\xA4\">B\xFCrger</Stra\xDF"
+           "e><Stra\xDF"
+           "e>\xD6l</Stra\xDF"
+           "e></Gr\xFC\xDF"
+           "e>\n";
+    const std::string strasse =
+        "//Stra\xC3\x9F"
+        "e";
+    const std::string number =
+        "/Gr\xC3\xBC\xC3\x9F"
+        "e[1]/Stra\xC3\x9F"
+        "e[1]/@Nr";
+    const std::string missing = folder + "/Gr\xC3\xBC\xC3\x9F.xml";
+    qern::testing::ToolOptions inScratch;
+    inScratch.workingDirectory = scratch.path();
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        Expected want;
+    } cases[] = {
+        {"read",
+         {"read", "--all", file, strasse, number},
+         {0,
+          strasse + ": B" + kUmlautU + "rger\n" + strasse + ": \xC3\x96l\n" + number + ": " +
+              kEuro + "\n",
+          ""}},
+        {"not found", {"read", file, strasse + "n"}, {0, strasse + "n: (not found)\n", ""}},
+        {"missing file",
+         {"read", missing, strasse},
+         {2, "", "qern-xml: " + missing + ": No such file or directory\n"}},
+        {"transform",
+         {"transform", file, strasse, "\xC3\xA4"},
+         {0,
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<Gr\xFC\xDF"
+          "e><Stra\xDF"
+          "e Nr=\"\xA4\">\xE4</Stra\xDF"
+          "e><Stra\xDF"
+          "e>\xE4</Stra\xDF"
+          "e></Gr\xFC\xDF"
+          "e>\n",
+          ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRun(qern::testing::runTool(QERN_XML_PATH, c.args, inScratch), c.want);
     }
 }
 

@@ -60,20 +60,41 @@ int openForReading(const std::string& path) {
 #ifdef _WIN32
     const std::optional<std::wstring> name = wideFromUtf8(path);
     if (!name) throw InputFileError(path, "not a UTF-8 file name");
-    return ::_wopen(name->c_str(), O_RDONLY | O_BINARY);
+    const int fd = ::_wopen(name->c_str(), O_RDONLY | O_BINARY);
+    // Windows refuses to open a folder as a file with "Permission denied", which would
+    // send the user looking at the file's rights.
+    struct _stat64 status {};
+    if (fd < 0 && errno == EACCES && ::_wstat64(name->c_str(), &status) == 0 &&
+        (status.st_mode & _S_IFMT) == _S_IFDIR) {
+        errno = EISDIR;
+    }
+    return fd;
 #else
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
     return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_BINARY | O_CLOEXEC);
 #endif
 }
 
+// The 32-bit runtime's plain fstat has a 32-bit size, which a file over 4 GiB overflows.
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+int statusOf(int fd, FileStatus& status) {
+    return ::_fstat64(fd, &status);
+}
+#else
+using FileStatus = struct stat;
+int statusOf(int fd, FileStatus& status) {
+    return ::fstat(fd, &status);
+}
+#endif
+
 }  // namespace
 
 std::string readInputFile(const std::string& path) {
     const Descriptor file(openForReading(path));
     if (file.get() < 0) throw InputFileError(path, std::strerror(errno));
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) throw InputFileError(path, std::strerror(errno));
+    FileStatus status{};
+    if (statusOf(file.get(), status) != 0) throw InputFileError(path, std::strerror(errno));
     if (S_ISDIR(status.st_mode)) throw InputFileError(path, std::strerror(EISDIR));
     if (!S_ISREG(status.st_mode)) throw InputFileError(path, "not a regular file");
     if (static_cast<std::uint64_t>(status.st_size) > kMaxSize) {
