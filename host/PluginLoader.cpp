@@ -15,26 +15,6 @@ namespace qern::plugin2::host {
 
 namespace {
 
-std::string executableDir() {
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0) return ".";
-    const std::string path(buffer.data(), static_cast<std::size_t>(n));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool exists(const std::string& path) {
-    return std::ifstream(path).good();
-}
-
-std::string firstExisting(const std::vector<std::string>& candidates) {
-    for (const auto& candidate : candidates) {
-        if (exists(candidate)) return candidate;
-    }
-    return candidates.front();
-}
-
 // The loader maps a file that was cut short all the same, and the first touch of a page
 // past its end kills the process with SIGBUS; such a file is refused before it is mapped.
 // Anything that is not a complete ELF header of this platform is left to the loader,
@@ -68,6 +48,15 @@ void refuseTruncated(const std::string& path) {
 
 }  // namespace
 
+std::string executableDir() {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+    if (n <= 0) return ".";
+    const std::string path(buffer.data(), static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
 PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
     refuseTruncated(path);
     // A path without a slash would make the loader search the library path instead of
@@ -96,18 +85,6 @@ void* PluginLibrary::symbol(const std::string& name) const {
     void* address = ::dlsym(handle_, name.c_str());
     if (!address) throw LoadError("plugin " + path_ + " lacks the entry point " + name);
     return address;
-}
-
-std::string defaultPluginPath() {
-    const std::string dir = executableDir();
-    return firstExisting({dir + "/" QERN_PLUGIN_FILE_NAME,
-                          dir + "/../" QERN_INSTALL_LIBDIR "/" QERN_PLUGIN_FILE_NAME});
-}
-
-std::string defaultLandTablePath() {
-    const std::string dir = executableDir();
-    return firstExisting(
-        {dir + "/land-table.csv", dir + "/../" QERN_INSTALL_DATADIR "/land-table.csv"});
 }
 
 }  // namespace qern::plugin2::host

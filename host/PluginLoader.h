@@ -37,6 +37,9 @@ private:
     void* handle_;
 };
 
+/// The folder of the running program, as each system tells it.
+std::string executableDir();
+
 /// The plugin file the tool uses when none is given: beside the executable, or in the
 /// library folder of the installation the executable belongs to.
 std::string defaultPluginPath();

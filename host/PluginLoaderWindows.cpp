@@ -3,33 +3,27 @@
 
 #include "host/PluginLoader.h"
 
+#include "tools/terminal/Console.h"
+
 #include <windows.h>
 
 #include <cstdint>
 #include <fstream>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace qern::plugin2::host {
 
 namespace {
 
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int n =
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), n);
-    return result;
-}
+using qern::tools::utf8FromWide;
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), n,
-                          nullptr, nullptr);
-    return result;
+// A path as Windows wants it; a name that is not UTF-8 can't name a file there.
+std::wstring wide(const std::string& path) {
+    std::optional<std::wstring> name = qern::tools::wideFromUtf8(path);
+    if (!name) throw LoadError("cannot load plugin " + path + ": not a UTF-8 file name");
+    return std::move(*name);
 }
 
 // The system's text for `error`, in English where the system has it, without the line break
@@ -53,36 +47,9 @@ std::string systemMessage(DWORD error, const std::wstring& file) {
         while (!text.empty() &&
                (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
             text.pop_back();
-        if (!text.empty()) return utf8(text);
+        if (!text.empty()) return utf8FromWide(text);
     }
     return "error " + std::to_string(error);
-}
-
-std::string executableDir() {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        const DWORD n =
-            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return ".";
-        if (n < buffer.size()) {
-            const std::string path = utf8(std::wstring(buffer.data(), n));
-            const auto slash = path.find_last_of("/\\");
-            return slash == std::string::npos ? "." : path.substr(0, slash);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-bool exists(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::string firstExisting(const std::vector<std::string>& candidates) {
-    for (const auto& candidate : candidates) {
-        if (exists(candidate)) return candidate;
-    }
-    return candidates.front();
 }
 
 // A DLL cut short is mapped section by section, and what a section lacks is not always
@@ -131,6 +98,21 @@ void refuseTruncated(const std::string& path) {
 
 }  // namespace
 
+std::string executableDir() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return ".";
+        if (n < buffer.size()) {
+            const std::string path = utf8FromWide(std::wstring(buffer.data(), n));
+            const auto slash = path.find_last_of("/\\");
+            return slash == std::string::npos ? "." : path.substr(0, slash);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
     refuseTruncated(path);
     // The plugin's own dependencies (qernplugin2.dll, the runtime DLLs) lie beside it, so
@@ -172,18 +154,6 @@ void* PluginLibrary::symbol(const std::string& name) const {
         reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle_), name.c_str()));
     if (!address) throw LoadError("plugin " + path_ + " lacks the entry point " + name);
     return address;
-}
-
-std::string defaultPluginPath() {
-    const std::string dir = executableDir();
-    return firstExisting({dir + "/" QERN_PLUGIN_FILE_NAME,
-                          dir + "/../" QERN_INSTALL_LIBDIR "/" QERN_PLUGIN_FILE_NAME});
-}
-
-std::string defaultLandTablePath() {
-    const std::string dir = executableDir();
-    return firstExisting(
-        {dir + "/land-table.csv", dir + "/../" QERN_INSTALL_DATADIR "/land-table.csv"});
 }
 
 }  // namespace qern::plugin2::host

@@ -3,6 +3,8 @@
 
 #include "tests/support/ToolRun.h"
 
+#include "tools/terminal/Console.h"
+
 #include <windows.h>
 // After windows.h, which it needs.
 #include <psapi.h>
@@ -25,24 +27,15 @@ namespace {
 
 // Arguments, paths and variables are UTF-8; bytes that are not have no UTF-16 form to
 // hand the tool, and a test that passes them would test something else.
+// Text as Windows wants it; what is not UTF-8 can't be given on a command line there.
 std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                        static_cast<int>(text.size()), nullptr, 0);
-    if (n == 0) throw std::invalid_argument("not UTF-8, which Windows can't pass on: " + text);
-    std::wstring result(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), n);
-    return result;
+    std::optional<std::wstring> converted = qern::tools::wideFromUtf8(text);
+    if (!converted) throw std::invalid_argument("not UTF-8, which Windows can't pass on: " + text);
+    return std::move(*converted);
 }
 
 std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), n,
-                          nullptr, nullptr);
-    return result;
+    return qern::tools::utf8FromWide(text);
 }
 
 // One argument as the runtime's start-up code splits the command line again: quoted when it
