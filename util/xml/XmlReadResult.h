@@ -16,6 +16,11 @@ namespace qern::util::xml {
 /// per query (at the handles `XmlQuery::add` returned on that level), the read's error
 /// state and the namespace prefixes seen. Matches point into the read text, which the
 /// caller keeps alive while it uses the result. Cheap to copy: copies share the matches.
+///
+/// Values are resolved with the transcoders of the thread that read: the results of one
+/// thread share them, so a result, and every copy of it, resolves its values on that thread
+/// (or while that thread makes no use of the layer). Results of different threads never
+/// share anything but their paths, which nobody changes.
 class XmlReadResult {
 public:
     enum ErrorKind : std::int32_t {

@@ -8,6 +8,7 @@
 #include "util/xml/WrongEncodingException.h"
 #include "util/xml/XmlEncodingHandler.h"
 #include "util/xml/XmlReaderHandler.h"
+#include "util/xml/detail/XmlProcessState.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
@@ -51,55 +52,23 @@ std::unique_ptr<xercesc::SAX2XMLReader> createReader(XmlReaderState& state) {
     return reader;
 }
 
-// Making and destroying a SAX2 reader costs more than a read of a payload's header, so
-// one-off reads take their state, with its reader and the storage its stacks have grown,
-// from here and give it back when they end. A state in use is never here: a read started
-// while another runs (from a transformation function) gets one of its own.
-class IdleStates {
-public:
-    std::unique_ptr<XmlReaderState> take() {
-        if (idle_.empty()) return std::make_unique<XmlReaderState>();
-        std::unique_ptr<XmlReaderState> state = std::move(idle_.back());
-        idle_.pop_back();
-        return state;
-    }
-
-    // Runs in a destructor, so it must not throw: a state that can't be kept, also for want
-    // of memory, is destroyed instead and the next read makes a new one.
-    void give(std::unique_ptr<XmlReaderState> state) noexcept {
-        if (idle_.size() >= kKept || !state->recycle()) return;
-        try {
-            idle_.push_back(std::move(state));
-        } catch (const std::bad_alloc&) {
-        }
-    }
-
-private:
-    // Reads nest only as deep as transformation functions start reads of their own.
-    static constexpr std::size_t kKept = 4;
-    std::vector<std::unique_ptr<XmlReaderState>> idle_;
-};
-
-IdleStates& idleStates() {
-    // Never destroyed, like the platform the readers need.
-    static auto* states = new IdleStates();
-    return *states;
-}
-
-// The state of one read: the caller's, or one from the idle states that goes back on every
-// road out of the read, unless the parser ran out of memory in it.
+// The state of one read: the caller's, or one of this thread's idle states that goes back on
+// every road out of the read, unless the parser ran out of memory in it. Making and
+// destroying a SAX2 reader costs more than a read of a payload's header, so one-off reads
+// reuse a reader and the storage its stacks have grown. A state in use is never idle: a read
+// started while another runs (from a transformation function) gets one of its own.
 class StateLease {
 public:
     explicit StateLease(XmlReaderStateHolder* holder) {
         if (holder != nullptr) {
             state_ = &holder->state();
         } else {
-            own_ = idleStates().take();
+            own_ = XmlThreadState::get().takeIdleState();
             state_ = own_.get();
         }
     }
     ~StateLease() {
-        if (own_ && !discarded_) idleStates().give(std::move(own_));
+        if (own_ && !discarded_) XmlThreadState::get().giveIdleState(std::move(own_));
     }
     StateLease(const StateLease&) = delete;
     StateLease& operator=(const StateLease&) = delete;
@@ -142,17 +111,6 @@ bool isUtf16Name(const std::string& name) {
     const std::string lower = toLower(name);
     return lower.find("utf-16") != std::string::npos || lower.find("utf16") != std::string::npos ||
            lower.find("ucs-2") != std::string::npos;
-}
-
-// The expected encoding as a parser string, converted once while it stays the same.
-const XMLCh* wideName(const std::string& name) {
-    static std::string last;
-    static std::unique_ptr<WideString> wide;
-    if (!wide || name != last) {
-        wide = std::make_unique<WideString>(toWideString(name));
-        last = name;
-    }
-    return wide->data();
 }
 
 void settleEncoding(XmlReaderState& state, const XmlEncodingHandler& handler, const char* text,
@@ -205,7 +163,7 @@ std::shared_ptr<const XmlValueTranscoder> valueTranscoder(const XmlReaderState& 
     // them in the encoding the document declares, which the check has matched with it.
     const std::string output = expected.empty() ? std::string(kIso885915) : state.encodingName;
     std::string failedName;
-    auto made = XmlValueTranscoder::shared(state.sourceEncoding, output, failedName);
+    auto made = XmlThreadState::get().valueTranscoder(state.sourceEncoding, output, failedName);
     if (!made) failure = "Konnte Transcoder f\xFCr \"" + failedName + "\" nicht initialisieren";
     return made;
 }
@@ -327,7 +285,8 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
             // runs out of memory while setting up to read from it.
             state.source =
                 std::make_unique<MemoryInputSource>(text, length, systemId, &state.memory);
-            if (!expected.empty()) state.source->setEncoding(wideName(expected));
+            if (!expected.empty())
+                state.source->setEncoding(XmlThreadState::get().expectedEncodingName(expected));
             more = reader.parseFirst(*state.source, state.token);
             settleEncoding(state, encoding, text, length, expected);
             transcoder = valueTranscoder(state, expected, failure);

@@ -25,6 +25,9 @@ namespace qern::util::xml {
 ///   markup as ASCII bytes or as UTF-16 (UTF-32, EBCDIC) gives an error result of kind 1
 ///   before the root element.
 ///
+/// Reads may run on several threads at once; a state holder and a result belong to the
+/// thread that read them (see `XmlReadResult`).
+///
 /// Parse failures come back as error results (kinds 1 to 3, see `XmlReadResult`); a
 /// parse error keeps the matches recorded before it. A path with a bad position throws
 /// `boost::bad_lexical_cast` before the read; running out of memory throws
