@@ -2,6 +2,7 @@
 
 #include "util/Lexical.h"
 #include "util/TextHelpers.h"
+#include "util/xml/XmlErrors.h"
 #include "util/xml/detail/XmlProcessState.h"
 
 #include <xercesc/util/XMLExceptMsgs.hpp>
@@ -46,7 +47,7 @@ int iso885915Byte(std::uint32_t c) {
 [[noreturn]] void throwUnrepresentable(std::uint32_t c) {
     // The parser library's own text for this failure names a character next to the one at
     // fault; this one names it.
-    throw std::runtime_error(
+    throw XmlTranscodingError(
         std::string("Fehler beim Transkodieren von Unicode zu ") + kIso885915 +
         ". Nachricht: \"char 0x" + formatString(16, "%X", static_cast<unsigned>(c)) +
         " is not representable in '" + kIso885915 + "' encoding\" Fehlercode: " +

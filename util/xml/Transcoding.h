@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/xml/XmlErrors.h"
+
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -27,7 +29,7 @@ public:
 xercesc::XMLTranscoder* sharedTranscoder();
 
 /// A 0-terminated parser string as ISO-8859-15 text; null and "" give "". Strict: a
-/// character that ISO-8859-15 can't represent throws `std::runtime_error`
+/// character that ISO-8859-15 can't represent throws `XmlTranscodingError`
 /// "Fehler beim Transkodieren von Unicode zu ISO-8859-15. ..."; lenient: it becomes "?".
 std::string toNarrowString(const XMLCh* text, bool strict = true);
 

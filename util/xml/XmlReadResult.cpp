@@ -4,6 +4,8 @@
 #include "util/xml/ParserSecurity.h"
 #include "util/xml/TrackingMemoryManager.h"
 #include "util/xml/Transcoding.h"
+#include "util/xml/XmlErrors.h"
+#include "util/xml/detail/ParserMessages.h"
 #include "util/xml/detail/XmlProcessState.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
@@ -60,11 +62,6 @@ xercesc::XercesDOMParser& fragmentParser(FragmentParserSlot& slot) {
         slot.parser = std::move(made);
     }
     return *slot.parser;
-}
-
-// A message names what it found, which may be a character the text can't carry.
-std::string quoted(const XMLCh* message) {
-    return "\"" + toNarrowString(message, false) + "\"";
 }
 
 // Resets the parser's document memory when resolution leaves by any road.
@@ -328,17 +325,15 @@ std::string parseXmlFragment(const std::string& path, const char* start, std::ui
         discardFragmentParser(slot);
         throw BadAllocation();
     } catch (const xercesc::XMLException& e) {
-        throw std::runtime_error(
-            prefix() + " (XMLException). Code: " + toString(static_cast<int>(e.getCode())) +
-            " Nachricht: " + quoted(e.getMessage()));
+        throw XmlValueError(prefix() + " (XMLException). " +
+                            codeAndMessage(static_cast<int>(e.getCode()), e.getMessage()));
     } catch (const xercesc::DOMException& e) {
-        throw std::runtime_error(prefix() +
-                                 " (DOMException). Code: " + toString(static_cast<int>(e.code)) +
-                                 " Nachricht: " + quoted(e.getMessage()));
+        throw XmlValueError(prefix() + " (DOMException). " +
+                            codeAndMessage(static_cast<int>(e.code), e.getMessage()));
     } catch (const xercesc::SAXParseException& e) {
-        throw std::runtime_error(prefix() + " bei Zeile " + toString(e.getLineNumber()) +
-                                 " Spalte " + toString(e.getColumnNumber()) +
-                                 ". Nachricht: " + quoted(e.getMessage()));
+        throw XmlValueError(
+            prefix() + " bei " +
+            placeAndMessage(e.getLineNumber(), e.getColumnNumber(), e.getMessage()));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/xml/XmlErrors.h"
 #include "util/xml/XmlMatch.h"
 #include "util/xml/XmlValueTranscoder.h"
 
@@ -48,7 +49,7 @@ public:
     bool found(std::int32_t handle) const;
     std::size_t count(std::int32_t handle) const;
     /// The resolved text of the first match, "" if none. A fragment that can't be
-    /// resolved throws `std::runtime_error` "Fehler beim Aufl\xF6sen der XML-Daten ...".
+    /// resolved throws `XmlValueError` "Fehler beim Aufl\xF6sen der XML-Daten ...".
     std::string value(std::int32_t handle) const;
     std::vector<std::string> values(std::int32_t handle) const;
     /// The raw span of the first match; false if none.
@@ -109,7 +110,7 @@ private:
 /// joined, comments and processing instructions passed over («a<!--c-->b<d/>e» gives
 /// «ab»). References to the entities the document declared (`entities`, may be null)
 /// are resolved with their declarations; no external entity is ever read. `path` is used
-/// in messages only. Throws `std::runtime_error` with the reason when the fragment can't
+/// in messages only. Throws `XmlValueError` with the reason when the fragment can't
 /// be parsed or holds a character that the output encoding can't represent.
 std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
                                const XmlValueTranscoder& transcoder,

@@ -5,9 +5,10 @@
 #include "util/xml/MemoryInputSource.h"
 #include "util/xml/ParserSecurity.h"
 #include "util/xml/Transcoding.h"
-#include "util/xml/WrongEncodingException.h"
 #include "util/xml/XmlEncodingHandler.h"
+#include "util/xml/XmlErrors.h"
 #include "util/xml/XmlReaderHandler.h"
+#include "util/xml/detail/ParserMessages.h"
 #include "util/xml/detail/XmlProcessState.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
@@ -315,20 +316,17 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
         lease.discard();
         throw BadAllocation();
     } catch (const xercesc::XMLException& e) {
-        // The parser's messages quote what they found, which may be a character that the
-        // text can't carry: they are converted leniently, so that the error result is made.
         state.releaseInput();
         return XmlReadResult::error(
             XmlReadResult::kXmlException,
-            "Fehler beim Einlesen der XML-Daten. Code: " + toString(static_cast<int>(e.getCode())) +
-                " Nachricht: \"" + toNarrowString(e.getMessage(), false) + "\"",
+            "Fehler beim Einlesen der XML-Daten. " +
+                codeAndMessage(static_cast<int>(e.getCode()), e.getMessage()),
             encoding.encodingDeclared());
     } catch (const xercesc::SAXParseException& e) {
         state.releaseInput();
-        const std::string text3 = "Fehler bim Einlesen der XML-Daten in Zeile " +
-                                  toString(e.getLineNumber()) + " Spalte " +
-                                  toString(e.getColumnNumber()) + ". Nachricht: \"" +
-                                  toNarrowString(e.getMessage(), false) + "\"";
+        const std::string text3 =
+            "Fehler bim Einlesen der XML-Daten in " +
+            placeAndMessage(e.getLineNumber(), e.getColumnNumber(), e.getMessage());
         XmlMatches matches = handler.takeMatches();
         std::shared_ptr<const XmlValueTranscoder> transcoder;
         if (!matches.entries.empty()) {
@@ -369,8 +367,8 @@ std::string readFirst(const char* text, std::uint32_t length, const std::string&
     const std::int32_t handle = root.add(XmlQuery(path, 1));
     const XmlReadResult result = readXml(text, length, root);
     if (result.hasError() && !result.found(handle)) {
-        throw std::runtime_error("Fehler beim Lesen der XML-Daten (XPath: " + path +
-                                 "): " + result.errorText());
+        throw XmlValueReadError("Fehler beim Lesen der XML-Daten (XPath: " + path +
+                                "): " + result.errorText());
     }
     return take(result, handle);
 }

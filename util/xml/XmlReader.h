@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/xml/XmlErrors.h"
 #include "util/xml/XmlQuery.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReaderState.h"
@@ -31,7 +32,7 @@ namespace qern::util::xml {
 /// Parse failures come back as error results (kinds 1 to 3, see `XmlReadResult`); a
 /// parse error keeps the matches recorded before it. A path with a bad position throws
 /// `boost::bad_lexical_cast` before the read; running out of memory throws
-/// `BadAllocation`; a name outside ISO-8859-15 throws `std::runtime_error`.
+/// `BadAllocation`; a name outside ISO-8859-15 throws `XmlTranscodingError`.
 XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& root,
                       const std::string& stopPath = std::string(),
                       XmlReaderStateHolder* state = nullptr,
@@ -47,7 +48,7 @@ XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& ro
                       const std::string& expectedEncoding = std::string());
 
 /// The resolved text of the first match of `path`, "" if there is none. Throws
-/// `std::runtime_error` "Fehler beim Lesen der XML-Daten (XPath: ..." when the read fails
+/// `XmlValueReadError` "Fehler beim Lesen der XML-Daten (XPath: ..." when the read fails
 /// before the first match; a failure after it does not matter.
 std::string readXmlValue(const char* text, std::uint32_t length, const std::string& path);
 std::string readXmlValue(const std::string& text, const std::string& path);

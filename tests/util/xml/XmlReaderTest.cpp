@@ -1,5 +1,7 @@
 #include "util/xml/XmlReader.h"
 
+#include "tests/util/ExpectThrow.h"
+
 #include <gtest/gtest.h>
 #include <boost/lexical_cast.hpp>
 
@@ -623,16 +625,9 @@ TEST(XmlReaderTest, FailuresBeforeTheParseLeaveTheRead) {
     // An element name outside ISO-8859-15 can't be matched against 8-bit paths.
     XmlQuery any;
     any.add(XmlQuery("//B", 1));
-    try {
-        read("<A><\xE2\x82\xAC\xE4\xB8\x80/></A>", any);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Fehler beim Transkodieren von Unicode zu "
-                                              "ISO-8859-15. Nachricht: \"",
-                                              0),
-                  0u)
-            << e.what();
-    }
+    QERN_EXPECT_THROW_MESSAGE(
+        read("<A><\xE2\x82\xAC\xE4\xB8\x80/></A>", any), XmlTranscodingError,
+        testing::StartsWith("Fehler beim Transkodieren von Unicode zu ISO-8859-15. Nachricht: \""));
 }
 
 TEST(XmlReaderTest, ReadsSingleValuesAndFragments) {
@@ -642,15 +637,10 @@ TEST(XmlReaderTest, ReadsSingleValuesAndFragments) {
     EXPECT_EQ(readXmlValue(text.data(), static_cast<std::uint32_t>(text.size()), "/A/C"), "c");
     // Cut off behind the first B: the read stops before it could see the cut.
     EXPECT_EQ(readXmlFragment(text.data(), 26, "/A/B"), "x &amp; <i>y</i>");
-    try {
-        readXmlValue(text, "/A/D");
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(),
-                     "Fehler beim Lesen der XML-Daten (XPath: /A/D): Fehler bim Einlesen der "
-                     "XML-Daten in Zeile 1 Spalte 53. Nachricht: \"expected end of tag "
-                     "'kaputt'\"");
-    }
+    QERN_EXPECT_THROW_MESSAGE(readXmlValue(text, "/A/D"), XmlValueReadError,
+                              "Fehler beim Lesen der XML-Daten (XPath: /A/D): Fehler bim Einlesen "
+                              "der XML-Daten in Zeile 1 Spalte 53. Nachricht: \"expected end of "
+                              "tag 'kaputt'\"");
     EXPECT_EQ(readXmlValue("<A/>", "/A/D"), "");
 }
 
@@ -739,16 +729,9 @@ TEST(XmlReaderTest, NamesThatDifferAreDifferentNames) {
         const std::string text = std::string("<A><B") + mark + ">1</B" + mark + "><B>2</B></A>";
         XmlQuery root;
         root.add(XmlQuery("/A/B", 1));
-        try {
-            read(text, root);
-            FAIL() << "no exception";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Fehler beim Transkodieren von Unicode zu "
-                                                  "ISO-8859-15. ",
-                                                  0),
-                      0u)
-                << e.what();
-        }
+        QERN_EXPECT_THROW_MESSAGE(
+            read(text, root), XmlTranscodingError,
+            testing::StartsWith("Fehler beim Transkodieren von Unicode zu ISO-8859-15. "));
     }
 }
 
