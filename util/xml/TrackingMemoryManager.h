@@ -35,9 +35,14 @@ public:
     void releaseAll() noexcept;
 
 private:
+    // Sixteen bytes serve every type of the platforms we build for. Not
+    // `alignof(std::max_align_t)`: mingw-w64 gives that 8 or 16 bytes depending on which C
+    // header came first, and this class then had another layout in another source file.
+    static constexpr std::size_t kBlockAlignment = 16;
+
     // The header in front of every block; its alignment keeps the block behind it aligned
     // for any type. It may sit a little above the start of the memory it lives in (base).
-    struct alignas(alignof(std::max_align_t)) Header {
+    struct alignas(kBlockAlignment) Header {
         Header* previous;
         Header* next;
         std::size_t size;

@@ -14,6 +14,8 @@
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
 
+#include <pthread.h>
+
 #include <exception>
 #include <mutex>
 #include <new>
@@ -48,6 +50,10 @@ public:
 };
 
 enum class SetUp { Ready, OutOfMemory, Failed };
+
+void destroyThreadState(void* state) {
+    delete static_cast<XmlThreadState*>(state);
+}
 
 }  // namespace
 
@@ -105,8 +111,21 @@ XmlThreadState::XmlThreadState() = default;
 XmlThreadState::~XmlThreadState() = default;
 
 XmlThreadState& XmlThreadState::get() {
-    thread_local XmlThreadState state;
-    return state;
+    // A thread_local object with a destructor would say this in one line, but mingw-w64
+    // frees the storage of such objects before it runs their destructors, and the parsers
+    // in it then crash as their thread ends. So the thread-local is a plain pointer, and a
+    // thread key owns the state: its destructor gets the state when the thread ends.
+    thread_local XmlThreadState* current = nullptr;
+    if (current != nullptr) return *current;
+    static const pthread_key_t key = [] {
+        pthread_key_t made;
+        if (pthread_key_create(&made, destroyThreadState) != 0) throw std::bad_alloc();
+        return made;
+    }();
+    std::unique_ptr<XmlThreadState> made(new XmlThreadState());
+    if (pthread_setspecific(key, made.get()) != 0) throw std::bad_alloc();
+    current = made.release();
+    return *current;
 }
 
 std::unique_ptr<XmlReaderState> XmlThreadState::takeIdleState() {

@@ -33,9 +33,10 @@ class XmlValueTranscoder;
 ///
 /// `XmlThreadState` is one per thread, for what Xerces does not let two threads use at once
 /// (transcoders, SAX2 readers, the DOM parser of the fragments) and for the caches that save
-/// a read its set-up. It goes with its thread. No lock is taken on a read's way, and no
-/// object of one thread's state is handed to another's reads; a result's value transcoder
-/// is the one of the thread that read it, so its values are resolved on that thread.
+/// a read its set-up. It goes with its thread; the main thread's lives to the process's end. No
+/// lock is taken on a read's way, and no object of one thread's state is handed to another's reads;
+/// a result's value transcoder is the one of the thread that read it, so its values are resolved on
+/// that thread.
 class XmlProcessState {
 public:
     /// Sets the platform up on the first call of the process and answers at once after it.
