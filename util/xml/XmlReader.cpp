@@ -18,6 +18,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -383,16 +384,23 @@ std::string firstFragment(const XmlReadResult& result, std::int32_t handle) {
     return result.fragment(handle, start, length) ? std::string(start, length) : std::string();
 }
 
-std::uint32_t lengthOf(const std::string& text) {
-    return static_cast<std::uint32_t>(text.size());
-}
-
 }  // namespace
 
 XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& root,
                       const std::string& stopPath, XmlReaderStateHolder* state,
                       const std::string& expectedEncoding) {
     return parse(text, length, root, nullptr, nullptr, stopPath, state, expectedEncoding);
+}
+
+XmlReadResult readXml(std::string_view text, const XmlQuery& root, const std::string& stopPath,
+                      XmlReaderStateHolder* state, const std::string& expectedEncoding) {
+    return parse(text.data(), readableLength(text.size()), root, nullptr, nullptr, stopPath, state,
+                 expectedEncoding);
+}
+
+std::uint32_t readableLength(std::size_t size) {
+    constexpr std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
+    return size > most ? most : static_cast<std::uint32_t>(size);
 }
 
 XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& root,
@@ -407,7 +415,7 @@ std::string readXmlValue(const char* text, std::uint32_t length, const std::stri
 }
 
 std::string readXmlValue(const std::string& text, const std::string& path) {
-    return readXmlValue(text.data(), lengthOf(text), path);
+    return readXmlValue(text.data(), readableLength(text.size()), path);
 }
 
 std::string readXmlFragment(const char* text, std::uint32_t length, const std::string& path) {
@@ -415,7 +423,7 @@ std::string readXmlFragment(const char* text, std::uint32_t length, const std::s
 }
 
 std::string readXmlFragment(const std::string& text, const std::string& path) {
-    return readXmlFragment(text.data(), lengthOf(text), path);
+    return readXmlFragment(text.data(), readableLength(text.size()), path);
 }
 
 }  // namespace qern::util::xml

@@ -6,8 +6,10 @@
 #include "util/xml/XmlReaderState.h"
 #include "util/xml/XmlTransformations.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qern::util::xml {
 
@@ -37,6 +39,17 @@ XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& ro
                       const std::string& stopPath = std::string(),
                       XmlReaderStateHolder* state = nullptr,
                       const std::string& expectedEncoding = std::string());
+
+/// `readXml` over `text`. Offsets are 32 bits wide: a text of more than 4 GiB - 1 bytes is
+/// read as its first 4 GiB - 1 (where the header that the services read lies), never as a
+/// length that wrapped around.
+XmlReadResult readXml(std::string_view text, const XmlQuery& root,
+                      const std::string& stopPath = std::string(),
+                      XmlReaderStateHolder* state = nullptr,
+                      const std::string& expectedEncoding = std::string());
+
+/// How many bytes of a text of `size` bytes the forms over a string read.
+std::uint32_t readableLength(std::size_t size);
 
 /// The same read, also writing `text` to `output` with the content of every element that
 /// a transformation names replaced by what its function gives. `output` is appended to;

@@ -32,7 +32,7 @@ std::string transformXml(const char* text, std::uint32_t length, const std::stri
 
 std::string transformXml(const std::string& text, const std::string& path,
                          const std::string& value) {
-    return transformXml(text.data(), static_cast<std::uint32_t>(text.size()), path, value);
+    return transformXml(text.data(), readableLength(text.size()), path, value);
 }
 
 }  // namespace qern::util::xml

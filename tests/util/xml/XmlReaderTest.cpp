@@ -6,7 +6,9 @@
 #include <boost/lexical_cast.hpp>
 
 #include <iterator>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qern::util::xml {
@@ -628,6 +630,27 @@ TEST(XmlReaderTest, FailuresBeforeTheParseLeaveTheRead) {
     QERN_EXPECT_THROW_MESSAGE(
         read("<A><\xE2\x82\xAC\xE4\xB8\x80/></A>", any), XmlTranscodingError,
         testing::StartsWith("Fehler beim Transkodieren von Unicode zu ISO-8859-15. Nachricht: \""));
+}
+
+TEST(XmlReaderTest, AStringIsReadUpToTheLastOffsetTheReaderCanCountNeverWrapped) {
+    constexpr std::uint64_t most = 0xFFFFFFFFu;
+    const struct {
+        std::uint64_t size;
+        std::uint32_t want;
+    } cases[] = {
+        {0, 0}, {5, 5}, {most, 0xFFFFFFFFu}, {most + 1, 0xFFFFFFFFu}, {most + 6, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        // A 32-bit size_t can't hold the sizes beyond the offsets.
+        if (c.size > std::numeric_limits<std::size_t>::max()) continue;
+        EXPECT_EQ(readableLength(static_cast<std::size_t>(c.size)), c.want);
+    }
+    // The form over a string view reads what the pointer form reads.
+    const std::string text = "<A><B>1</B></A>";
+    XmlQuery root;
+    const std::int32_t b = root.add(XmlQuery("/A/B", 1));
+    EXPECT_EQ(readXml(std::string_view(text), root).value(b), "1");
 }
 
 TEST(XmlReaderTest, ReadsSingleValuesAndFragments) {
