@@ -115,6 +115,7 @@ std::vector<std::vector<std::string>> runOnThreads(int rounds) {
     std::atomic<int> ready{0};
     std::vector<std::vector<std::string>> wrong(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             // All threads start together, so that the first caches of each, and in a fresh
