@@ -1,11 +1,12 @@
 #include "util/xml/XmlReadResult.h"
 
 #include "util/Lexical.h"
-#include "util/xml/ParserSecurity.h"
 #include "util/xml/TrackingMemoryManager.h"
 #include "util/xml/Transcoding.h"
 #include "util/xml/XmlErrors.h"
+#include "util/xml/XmlValueTranscoder.h"
 #include "util/xml/detail/ParserMessages.h"
+#include "util/xml/detail/ParserSecurity.h"
 #include "util/xml/detail/XmlProcessState.h"
 
 #include <xercesc/dom/DOMDocument.hpp>

@@ -2,7 +2,6 @@
 
 #include "util/xml/XmlErrors.h"
 #include "util/xml/XmlMatch.h"
-#include "util/xml/XmlValueTranscoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +11,8 @@
 #include <vector>
 
 namespace qern::util::xml {
+
+class XmlValueTranscoder;
 
 /// The outcome of one read, or one group of a query with children: the matches recorded
 /// per query (at the handles `XmlQuery::add` returned on that level), the read's error

@@ -3,7 +3,7 @@
 #include "util/xml/XmlErrors.h"
 #include "util/xml/XmlQuery.h"
 #include "util/xml/XmlReadResult.h"
-#include "util/xml/XmlReaderState.h"
+#include "util/xml/XmlReaderStateHolder.h"
 #include "util/xml/XmlTransformations.h"
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/XmlValueTranscoder.h"
 
 #include "tests/util/ExpectThrow.h"
 

@@ -2,6 +2,7 @@
 #include "util/Platform.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "util/xml/detail/XmlProcessState.h"
 
-#include "util/xml/ParserSecurity.h"
 #include "util/xml/XPath.h"
-#include "util/xml/XmlReaderState.h"
 #include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/ParserSecurity.h"
+#include "util/xml/detail/XmlReaderState.h"
 
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>

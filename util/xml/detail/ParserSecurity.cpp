@@ -1,4 +1,4 @@
-#include "util/xml/ParserSecurity.h"
+#include "util/xml/detail/ParserSecurity.h"
 
 #include "util/Lexical.h"
 #include "util/xml/Transcoding.h"

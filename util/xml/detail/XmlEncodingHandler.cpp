@@ -1,4 +1,4 @@
-#include "util/xml/XmlEncodingHandler.h"
+#include "util/xml/detail/XmlEncodingHandler.h"
 
 #include "util/xml/Transcoding.h"
 #include "util/xml/XmlErrors.h"
