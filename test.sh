@@ -71,7 +71,7 @@ fi
 
 presets=("$@")
 if [ ${#presets[@]} -eq 0 ]; then
-  presets=(dev asan i386)
+  presets=(dev asan tsan i386)
   if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
     presets+=(mingw)
   else

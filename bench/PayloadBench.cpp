@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace qern::bench {
@@ -67,6 +68,34 @@ void ours(benchmark::State& state, const std::string& name, std::size_t size) {
         // A fresh service per read, as the host makes one per transmission: a service keeps
         // the first recipient it read and answers later calls from that cache, which would
         // measure no read at all.
+        pelu2::NdhProcessingService service(nullptr, new plugin2::host::ServiceCompanion());
+        benchmark::DoNotOptimize(service.readNutzdaten(&transfer, ""));
+    }
+    reportBytes(state, size);
+}
+
+// The same reads on several threads at once, as a server that checks payloads would make
+// them: each thread with its own transfer, since a read leaves the recipient in it. The rate
+// counts the bytes of every thread per second of wall time, so that it grows with the
+// threads as far as the reads share nothing.
+void oursOnThreads(benchmark::State& state, const std::string& name, std::size_t size) {
+    HostTransfer transfer(makePayload(size));
+    {
+        // A wrong answer marks every thread's run as failed, and none of them iterates; each
+        // must still reach the loop, where the threads wait for each other.
+        static std::mutex checking;
+        const std::lock_guard<std::mutex> lock(checking);
+        checkOnce(state, name, [&]() -> std::string {
+            pelu2::NdhProcessingService service(nullptr, new plugin2::host::ServiceCompanion());
+            if (service.readNutzdaten(&transfer, "") != 0) return "readNutzdaten failed";
+            plugin2::host::RecordingLogger logger;
+            transfer.nutzdaten()->logTo(logger);
+            return logger.entries().at(0).text.find(payloadRecipient) != std::string::npos
+                       ? ""
+                       : "wrong: " + logger.entries()[0].text;
+        });
+    }
+    for (auto _ : state) {
         pelu2::NdhProcessingService service(nullptr, new plugin2::host::ServiceCompanion());
         benchmark::DoNotOptimize(service.readNutzdaten(&transfer, ""));
     }
@@ -237,6 +266,18 @@ void registerAll() {
         add("xerces-sax-early-stop-new-reader", 9, xercesSaxEarlyStop, SaxRoad::NewReader);
         add("xerces-dom", big ? 3 : 9, xercesDom);
         add("pugixml", big ? 5 : 9, pugixmlParse);
+    }
+    // The payloads a server checks one after the other are small; 1 KiB costs the most per
+    // byte and shows best what the threads share.
+    for (const int threads : {1, 4}) {
+        const std::string name = "payload/ours-" + std::to_string(threads) + "-thread" +
+                                 (threads > 1 ? "s" : "") + "/1KiB";
+        configureRuns(benchmark::RegisterBenchmark(
+                          name.c_str(),
+                          [=](benchmark::State& state) { oursOnThreads(state, name, 1u << 10); })
+                          ->Threads(threads)
+                          ->UseRealTime(),
+                      benchmark::kMicrosecond, 9);
     }
 }
 

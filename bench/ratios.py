@@ -8,7 +8,8 @@ import math
 import re
 import sys
 
-# name, ours, baseline, goal (the ratio must stay at or below / below it), strict
+# name, ours, baseline, goal (the ratio must stay at or below / below it), strict; a goal
+# given as ("at least", N) compares the bytes per second instead, higher is better.
 FIGURES = [
     ("early-stop-64MiB-vs-1KiB", "payload/ours/64MiB", "payload/ours/1KiB", 1.3, False),
     ("payload-1KiB-vs-xerces-early-stop", "payload/ours/1KiB",
@@ -20,6 +21,8 @@ FIGURES = [
      "records/xerces-sax-collect/100k", 1.3, False),
     ("records-100k-vs-xerces-dom", "records/ours/100k", "records/xerces-dom/100k", 0.3, True),
     ("writer-10k-vs-plain-appends", "writer/ours/10k", "writer/plain-appends/10k", 1.5, False),
+    ("payload-4-threads-vs-1-thread", "payload/ours-4-threads/1KiB", "payload/ours-1-thread/1KiB",
+     ("at least", 3.2), False),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -27,7 +30,8 @@ UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 def base_name(run_name):
     # Google Benchmark appends the options it was given to the name.
-    return re.sub(r"/(min_time|repeats|iterations):[^/]*", "", run_name)
+    name = re.sub(r"/(min_time|repeats|iterations|threads):[^/]*", "", run_name)
+    return re.sub(r"/(real_time|manual_time)\b", "", name)
 
 
 def load(paths):
@@ -112,10 +116,17 @@ def main(paths):
         if missing:
             print(f"missing benchmark results: {', '.join(missing)}", file=sys.stderr)
             return 1
-        ratio = medians[ours]["cpu_ns"] / medians[baseline]["cpu_ns"]
-        met = ratio < goal if strict else ratio <= goal
-        print(f"{figure}: {ours} / {baseline}, goal {'<' if strict else '<='} {goal}: "
-              f"{'met' if met else 'not met'}")
+        if isinstance(goal, tuple):
+            # Throughput: the rate of ours over the rate of the baseline, higher is better.
+            ratio = medians[ours]["bytes_per_second"] / medians[baseline]["bytes_per_second"]
+            met = ratio >= goal[1]
+            print(f"{figure}: rate of {ours} / rate of {baseline}, goal >= {goal[1]}: "
+                  f"{'met' if met else 'not met'}")
+        else:
+            ratio = medians[ours]["cpu_ns"] / medians[baseline]["cpu_ns"]
+            met = ratio < goal if strict else ratio <= goal
+            print(f"{figure}: {ours} / {baseline}, goal {'<' if strict else '<='} {goal}: "
+                  f"{'met' if met else 'not met'}")
         lines.append(f"{figure}: {show_ratio(ratio)}")
     print(*lines, sep="\n")
     return 0

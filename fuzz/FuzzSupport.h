@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/xml/XmlErrors.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -47,19 +49,15 @@ private:
     std::size_t pos_ = 0;
 };
 
-/// Whether `e` is one of the runtime errors that the reading layer documents: a value
-/// that can't be resolved, a name outside ISO-8859-15, a transform or one-value read that
-/// failed. Every other runtime error is a finding.
+/// Whether `e` is one of the errors that the reading layer documents: a value that can't be
+/// resolved, a name outside ISO-8859-15, a transform or one-value read that failed. Every
+/// other runtime error is a finding.
 inline bool isDocumentedReadError(const std::runtime_error& e) {
-    static const char* const prefixes[] = {
-        "Fehler beim Aufl\xF6sen der XML-Daten von \"",
-        "Fehler beim Transkodieren von Unicode zu ISO-8859-15. Nachricht: \"",
-        "Fehler beim Transformieren der XML-Daten (XPath: ",
-        "Fehler beim Lesen der XML-Daten (XPath: ",
-    };
-    const std::string what = e.what();
-    return std::any_of(std::begin(prefixes), std::end(prefixes),
-                       [&](const char* prefix) { return what.rfind(prefix, 0) == 0; });
+    using namespace qern::util::xml;
+    return dynamic_cast<const XmlValueError*>(&e) != nullptr ||
+           dynamic_cast<const XmlTranscodingError*>(&e) != nullptr ||
+           dynamic_cast<const XmlTransformError*>(&e) != nullptr ||
+           dynamic_cast<const XmlValueReadError*>(&e) != nullptr;
 }
 
 /// Ends the run as a finding, with a message that says which promise broke.

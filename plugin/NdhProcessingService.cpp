@@ -7,9 +7,7 @@
 #include "validation/ValidationResult.h"
 #include "validation/ValidationResultWriter.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace pelu2 {
 
@@ -54,12 +52,9 @@ Status NdhProcessingService::readNutzdaten(HostTransfer* transfer, const std::st
         const auto element = root.add(qern::util::xml::XmlQuery(recipientPath, 1));
         const auto kind = root.add(qern::util::xml::XmlQuery(recipientKindPath, 1));
         const std::string& payload = transfer->payload();
-        // Offsets are 32 bits wide; the header of a longer payload still lies in its
-        // first 4 GiB, so the read is bounded there instead of wrapping around.
-        const auto length = static_cast<std::uint32_t>(
-            std::min<std::size_t>(payload.size(), std::numeric_limits<std::uint32_t>::max()));
-        const auto result =
-            qern::util::xml::readXml(payload.data(), length, root, "", nullptr, payloadEncoding);
+        // The header of a payload over 4 GiB still lies in its first 4 GiB, which is what
+        // the read takes of it.
+        const auto result = qern::util::xml::readXml(payload, root, "", nullptr, payloadEncoding);
         if (result.hasError()) {
             reportFailure(
                 [&] { return "Fehler beim Einlesen der XML-Daten: " + result.errorText(); });

@@ -52,8 +52,7 @@ ValidationResult readValidationResult(const std::string& text) {
     const auto errors = root.add(recordQuery(validationErrorElement, false, errorFields));
     const auto hints = root.add(recordQuery(validationHintElement, true, hintFields));
 
-    const auto result = qern::util::xml::readXml(
-        text.data(), static_cast<std::uint32_t>(text.size()), root, "", nullptr, "ISO-8859-15");
+    const auto result = qern::util::xml::readXml(text, root, "", nullptr, "ISO-8859-15");
     if (result.hasError()) throw XmlError("Fehler beim Einlesen des XML-Dokuments");
 
     appendRecords(result, errors, errorFields, validation.errors);

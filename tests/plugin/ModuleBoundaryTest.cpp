@@ -8,6 +8,7 @@
 #include "host/PluginRegistry.h"
 #include "host/ServiceCompanion.h"
 #include "iface/PluginExports.h"
+#include "tests/util/ExpectThrow.h"
 
 #include <gtest/gtest.h>
 
@@ -48,22 +49,14 @@ TEST(ModuleBoundaryTest, ExceptionsThatReachTheHostLeaveThePlugin) {
 
     // A recipient whose value ISO-8859-15 cannot hold fails while the plugin resolves it.
     HostTransfer unresolvable(payloadWith("28&#x2013;01"));
-    try {
-        service->readNutzdaten(&unresolvable, "");
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        const std::string what = e.what();
-        EXPECT_EQ(what.rfind("Fehler beim Aufl\xF6sen der XML-Daten von \"", 0), 0u) << what;
-    }
+    // The host knows no type of the plugin's: it catches what the runtime has.
+    QERN_EXPECT_THROW_MESSAGE(service->readNutzdaten(&unresolvable, ""), std::runtime_error,
+                              testing::StartsWith("Fehler beim Aufl\xF6sen der XML-Daten von \""));
     EXPECT_EQ(unresolvable.nutzdaten(), nullptr);
 
     UnreadableTransfer unreadable;
-    try {
-        service->readNutzdaten(&unreadable, "");
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "payload gone");
-    }
+    QERN_EXPECT_THROW_MESSAGE(service->readNutzdaten(&unreadable, ""), std::runtime_error,
+                              "payload gone");
 
     // The service still works after both.
     HostTransfer readable(payloadWith("2801"));

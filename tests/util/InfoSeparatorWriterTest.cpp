@@ -1,5 +1,7 @@
 #include "util/InfoSeparatorWriter.h"
 
+#include "tests/util/ExpectThrow.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -62,12 +64,8 @@ TEST(InfoSeparatorWriterTest, RefusesAFourthLevelAndLeavesTheWriterAsItWas) {
     writer.beginSection();
     writer.beginSection();
     const std::string before = writer.text();
-    try {
-        writer.beginSection();
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Falschbedienung. Zu viele Hierarchie-Ebenen.");
-    }
+    QERN_EXPECT_THROW_MESSAGE(writer.beginSection(), std::runtime_error,
+                              "Falschbedienung. Zu viele Hierarchie-Ebenen.");
     EXPECT_EQ(writer.text(), before);
     // Still at the deepest level: a field there uses the unit separator.
     writer.addField("u");
@@ -77,12 +75,8 @@ TEST(InfoSeparatorWriterTest, RefusesAFourthLevelAndLeavesTheWriterAsItWas) {
 TEST(InfoSeparatorWriterTest, RefusesToEndWithoutASectionAndLeavesTheWriterAsItWas) {
     InfoSeparatorWriter writer;
     writer.addField("a");
-    try {
-        writer.endSection();
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Falschbedienung. Vor Ende kein Bereich gestartet.");
-    }
+    QERN_EXPECT_THROW_MESSAGE(writer.endSection(), std::runtime_error,
+                              "Falschbedienung. Vor Ende kein Bereich gestartet.");
     EXPECT_EQ(writer.text(), F + "a" + F);
     writer.addPair("b", "c");
     EXPECT_EQ(writer.text(), F + "a" + F + G + "b" + G + "c" + G + F);

@@ -3,6 +3,7 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -17,6 +18,8 @@ constexpr std::size_t kNewAlignment = 8;
 #else
 constexpr std::size_t kNewAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 #endif
+
+static_assert(alignof(std::max_align_t) <= 16, "blocks must be aligned for any type");
 
 }  // namespace
 

@@ -35,11 +35,14 @@ public:
     void releaseAll() noexcept;
 
 private:
+    // What operator new gives. Not `alignof(std::max_align_t)`: mingw-w64 gives that 8 or
+    // 16 bytes depending on which C header came first, and this class then had another
+    // layout in another source file.
+    static constexpr std::size_t kBlockAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+
     // The header in front of every block; its alignment keeps the block behind it aligned
-    // as operator new would. It may sit a little above the start of the memory it lives in
-    // (base). Not max_align_t: mingw-w64 has two of them, 8 and 16 bytes, and which one a
-    // file sees depends on its includes, so the class's layout would differ between files.
-    struct alignas(__STDCPP_DEFAULT_NEW_ALIGNMENT__) Header {
+    // for any type. It may sit a little above the start of the memory it lives in (base).
+    struct alignas(kBlockAlignment) Header {
         Header* previous;
         Header* next;
         std::size_t size;

@@ -2,15 +2,13 @@
 
 #include "util/Lexical.h"
 #include "util/TextHelpers.h"
+#include "util/xml/XmlErrors.h"
+#include "util/xml/detail/XmlProcessState.h"
 
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/PanicHandler.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLExceptMsgs.hpp>
 #include <xercesc/util/XMLException.hpp>
 
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -18,68 +16,7 @@ namespace qern::util::xml {
 
 namespace {
 
-using xercesc::XMLPlatformUtils;
 using xercesc::XMLTranscoder;
-
-struct SharedTranscoder {
-    XMLTranscoder* transcoder = nullptr;
-    std::string name;
-};
-
-SharedTranscoder& shared() {
-    static SharedTranscoder instance;
-    return instance;
-}
-
-void clearSharedName() {
-    shared().name.clear();
-}
-
-[[noreturn]] void throwNoTranscoder() {
-    throw std::runtime_error(std::string("StrX Internal Error: Could not create ") + kIso885915 +
-                             "-std::string transcoder.");
-}
-
-// Xerces' own panic handler ends the process, which is the host's; a platform that can't
-// be set up (memory ran out half-way, say) fails the read instead.
-class ThrowingPanicHandler : public xercesc::PanicHandler {
-public:
-    void panic(const PanicReasons) override { throwNoTranscoder(); }
-};
-
-void initialisePlatform() {
-    enum class Platform { NotYet, Ready, OutOfMemory, Failed };
-    static Platform platform = Platform::NotYet;
-    // Xerces counts a set-up that failed half-way as done, and can neither finish nor undo
-    // it: a second Initialize would hand out a platform without its services. Once it
-    // failed, every later call fails the same way instead of crashing.
-    switch (platform) {
-        case Platform::Ready:
-            return;
-        case Platform::OutOfMemory:
-            throw BadAllocation();
-        case Platform::Failed:
-            throwNoTranscoder();
-        case Platform::NotYet:
-            break;
-    }
-    try {
-        static auto* const panicHandler = new ThrowingPanicHandler();
-        XMLPlatformUtils::Initialize("de_DE.ISO-8859-15", nullptr, panicHandler,
-                                     XMLPlatformUtils::fgMemoryManager);
-    } catch (const xercesc::OutOfMemoryException&) {
-        platform = Platform::OutOfMemory;
-        throw BadAllocation();
-    } catch (const std::bad_alloc&) {
-        platform = Platform::OutOfMemory;
-        throw;
-    } catch (...) {
-        platform = Platform::Failed;
-        throw;
-    }
-    platform = Platform::Ready;
-    std::atexit(clearSharedName);
-}
 
 // ISO-8859-15 is Latin-1 with eight places changed. The conversion is done here, not by
 // the platform's transcoder: some transcoders drop characters they can't map silently
@@ -110,7 +47,7 @@ int iso885915Byte(std::uint32_t c) {
 [[noreturn]] void throwUnrepresentable(std::uint32_t c) {
     // The parser library's own text for this failure names a character next to the one at
     // fault; this one names it.
-    throw std::runtime_error(
+    throw XmlTranscodingError(
         std::string("Fehler beim Transkodieren von Unicode zu ") + kIso885915 +
         ". Nachricht: \"char 0x" + formatString(16, "%X", static_cast<unsigned>(c)) +
         " is not representable in '" + kIso885915 + "' encoding\" Fehlercode: " +
@@ -158,27 +95,7 @@ bool latinBytesAgree(std::uint32_t byte) {
 }
 
 XMLTranscoder* sharedTranscoder() {
-    initialisePlatform();
-    SharedTranscoder& cache = shared();
-    if (cache.name == kIso885915 && cache.transcoder != nullptr) return cache.transcoder;
-    cache.name = kIso885915;
-    try {
-        xercesc::XMLTransService::Codes code = xercesc::XMLTransService::Ok;
-        XMLTranscoder* made = XMLPlatformUtils::fgTransService->makeNewTranscoderFor(
-            kIso885915, code, 4096, XMLPlatformUtils::fgMemoryManager);
-        if (code != xercesc::XMLTransService::Ok || made == nullptr) {
-            delete made;
-            cache.name.clear();
-            cache.transcoder = nullptr;
-            throwNoTranscoder();
-        }
-        // A transcoder from an earlier cache generation is kept alive: callers may hold it.
-        cache.transcoder = made;
-    } catch (const xercesc::OutOfMemoryException&) {
-        cache.name.clear();
-        throw BadAllocation();
-    }
-    return cache.transcoder;
+    return &XmlThreadState::get().latinTranscoder();
 }
 
 bool assignAsciiString(const XMLCh* text, std::string& out) {

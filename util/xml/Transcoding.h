@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/xml/XmlErrors.h"
+
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -20,13 +22,14 @@ public:
     const char* what() const noexcept override { return "bad allocation"; }
 };
 
-/// The process-wide ISO-8859-15 transcoder. The first call initialises the XML platform,
-/// which is never terminated; the transcoder is never deleted. Throws `std::runtime_error`
-/// "StrX Internal Error: Could not create ..." when the transcoder can't be made.
+/// The ISO-8859-15 transcoder of the calling thread, which lives as long as the thread. The
+/// first call of the process, from any thread, initialises the XML platform, which is never
+/// terminated. Throws `std::runtime_error` "StrX Internal Error: Could not create ..." when
+/// the transcoder can't be made.
 xercesc::XMLTranscoder* sharedTranscoder();
 
 /// A 0-terminated parser string as ISO-8859-15 text; null and "" give "". Strict: a
-/// character that ISO-8859-15 can't represent throws `std::runtime_error`
+/// character that ISO-8859-15 can't represent throws `XmlTranscodingError`
 /// "Fehler beim Transkodieren von Unicode zu ISO-8859-15. ..."; lenient: it becomes "?".
 std::string toNarrowString(const XMLCh* text, bool strict = true);
 

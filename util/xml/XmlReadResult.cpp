@@ -1,9 +1,13 @@
 #include "util/xml/XmlReadResult.h"
 
 #include "util/Lexical.h"
-#include "util/xml/ParserSecurity.h"
 #include "util/xml/TrackingMemoryManager.h"
 #include "util/xml/Transcoding.h"
+#include "util/xml/XmlErrors.h"
+#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/ParserMessages.h"
+#include "util/xml/detail/ParserSecurity.h"
+#include "util/xml/detail/XmlProcessState.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -32,56 +36,23 @@ namespace {
 
 using xercesc::XMLPlatformUtils;
 
-// Without an error handler the DOM parser returns a partial document for a fragment that
-// is not well formed, and a broken value would pass as a good one.
-class ThrowingErrorHandler : public xercesc::ErrorHandler {
-public:
-    void warning(const xercesc::SAXParseException&) override {}
-    void error(const xercesc::SAXParseException&) override {}
-    void fatalError(const xercesc::SAXParseException& e) override { throw e; }
-    void resetErrors() override {}
-};
-
-// The fragment parser and the memory it allocates from, made on first need and never
-// destroyed, like the platform the parser needs.
-struct FragmentParserSlot {
-    TrackingMemoryManager memory;
-    xercesc::XercesDOMParser* parser = nullptr;
-    std::size_t madeBytes = 0;
-};
-
-// Between resolutions the parser holds its buffers, some ten kilobytes beyond what it held
-// when made. One that holds far more has kept what a huge value needed, or what Xerces
-// lost track of on an error path, and is made anew.
-constexpr std::size_t kFragmentParserGrowthLimit = std::size_t{256} * 1024;
-
-FragmentParserSlot& fragmentParserSlot() {
-    static auto* slot = new FragmentParserSlot();
-    return *slot;
-}
-
 // A parser that ran out of memory stays marked as parsing and would refuse every later
-// fragment of the process; the next resolution makes a new one.
-void discardFragmentParser() {
-    FragmentParserSlot& slot = fragmentParserSlot();
-    delete slot.parser;
-    slot.parser = nullptr;
+// fragment of the thread; the next resolution makes a new one.
+void discardFragmentParser(FragmentParserSlot& slot) {
+    slot.parser.reset();
     slot.memory.releaseAll();
 }
 
-xercesc::XercesDOMParser& fragmentParser() {
-    static ThrowingErrorHandler errorHandler;
-    FragmentParserSlot& slot = fragmentParserSlot();
-    if (slot.parser != nullptr &&
-        slot.memory.liveBytes() > slot.madeBytes + kFragmentParserGrowthLimit) {
-        discardFragmentParser();
+xercesc::XercesDOMParser& fragmentParser(FragmentParserSlot& slot) {
+    if (slot.parser &&
+        slot.memory.liveBytes() > slot.madeBytes + XmlThreadState::kFragmentParserGrowthLimit) {
+        discardFragmentParser(slot);
     }
-    if (slot.parser == nullptr) {
+    if (!slot.parser) {
         // Blocks live without a parser only when the making of one failed before.
         slot.memory.releaseAll();
-        std::unique_ptr<xercesc::XercesDOMParser> made(
-            new xercesc::XercesDOMParser(nullptr, &slot.memory, nullptr));
-        made->setErrorHandler(&errorHandler);
+        auto made = std::make_unique<xercesc::XercesDOMParser>(nullptr, &slot.memory, nullptr);
+        made->setErrorHandler(slot.errorHandler.get());
         // Entity references are replaced in the text, so that a value that refers to a
         // declared entity is one run of text.
         made->setCreateEntityReferenceNodes(false);
@@ -89,14 +60,9 @@ xercesc::XercesDOMParser& fragmentParser() {
         made->setLoadExternalDTD(false);
         made->setSecurityManager(&parserSecurityManager());
         slot.madeBytes = slot.memory.liveBytes();
-        slot.parser = made.release();
+        slot.parser = std::move(made);
     }
     return *slot.parser;
-}
-
-// A message names what it found, which may be a character the text can't carry.
-std::string quoted(const XMLCh* message) {
-    return "\"" + toNarrowString(message, false) + "\"";
 }
 
 // Resets the parser's document memory when resolution leaves by any road.
@@ -113,12 +79,13 @@ struct DocumentPoolReset {
 };
 
 // A huge value must not keep its room in a buffer shared by all values for the rest of the
-// process: past a small cap the buffer is given back once the value is done.
+// thread: past a small cap the buffer is given back once the value is done.
 template <typename Text>
 struct GiveBackLargeBuffer {
     Text& buffer;
     ~GiveBackLargeBuffer() {
-        if (buffer.capacity() * sizeof(typename Text::value_type) > std::size_t{64} * 1024) {
+        if (buffer.capacity() * sizeof(typename Text::value_type) >
+            XmlThreadState::kFragmentBufferKept) {
             Text().swap(buffer);
         }
     }
@@ -326,12 +293,13 @@ std::string parseXmlFragment(const std::string& path, const char* start, std::ui
     const auto prefix = [&path] {
         return "Fehler beim Aufl\xF6sen der XML-Daten von \"" + path + "\"";
     };
+    FragmentParserSlot& slot = XmlThreadState::get().fragmentParser();
     try {
         sharedTranscoder();
-        xercesc::XercesDOMParser& parser = fragmentParser();
+        xercesc::XercesDOMParser& parser = fragmentParser(slot);
         parser.setSkipDTDValidation(true);
-        // One buffer for all values: the fragment parser is one object for the process too.
-        static std::string wrapped;
+        // One buffer for all values of the thread, as there is one fragment parser.
+        std::string& wrapped = slot.wrapped;
         const GiveBackLargeBuffer<std::string> giveBackWrapped{wrapped};
         wrapped.clear();
         if (entities != nullptr) appendDeclarations(*entities, start, length, wrapped);
@@ -347,7 +315,7 @@ std::string parseXmlFragment(const std::string& path, const char* start, std::ui
         parser.parse(source);
         const xercesc::DOMDocument* document = parser.getDocument();
         const xercesc::DOMNode* element = document ? document->getDocumentElement() : nullptr;
-        static std::basic_string<XMLCh> value;
+        std::basic_string<XMLCh>& value = slot.value;
         const GiveBackLargeBuffer<std::basic_string<XMLCh>> giveBackValue{value};
         characterData(element, value);
         if (value.empty()) return std::string();
@@ -355,20 +323,18 @@ std::string parseXmlFragment(const std::string& path, const char* start, std::ui
                                           XMLPlatformUtils::fgMemoryManager);
         return std::string(reinterpret_cast<const char*>(converted.str()), converted.length());
     } catch (const xercesc::OutOfMemoryException&) {
-        discardFragmentParser();
+        discardFragmentParser(slot);
         throw BadAllocation();
     } catch (const xercesc::XMLException& e) {
-        throw std::runtime_error(
-            prefix() + " (XMLException). Code: " + toString(static_cast<int>(e.getCode())) +
-            " Nachricht: " + quoted(e.getMessage()));
+        throw XmlValueError(prefix() + " (XMLException). " +
+                            codeAndMessage(static_cast<int>(e.getCode()), e.getMessage()));
     } catch (const xercesc::DOMException& e) {
-        throw std::runtime_error(prefix() +
-                                 " (DOMException). Code: " + toString(static_cast<int>(e.code)) +
-                                 " Nachricht: " + quoted(e.getMessage()));
+        throw XmlValueError(prefix() + " (DOMException). " +
+                            codeAndMessage(static_cast<int>(e.code), e.getMessage()));
     } catch (const xercesc::SAXParseException& e) {
-        throw std::runtime_error(prefix() + " bei Zeile " + toString(e.getLineNumber()) +
-                                 " Spalte " + toString(e.getColumnNumber()) +
-                                 ". Nachricht: " + quoted(e.getMessage()));
+        throw XmlValueError(
+            prefix() + " bei " +
+            placeAndMessage(e.getLineNumber(), e.getColumnNumber(), e.getMessage()));
     }
 }
 

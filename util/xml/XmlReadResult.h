@@ -1,7 +1,7 @@
 #pragma once
 
+#include "util/xml/XmlErrors.h"
 #include "util/xml/XmlMatch.h"
-#include "util/xml/XmlValueTranscoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +12,17 @@
 
 namespace qern::util::xml {
 
+class XmlValueTranscoder;
+
 /// The outcome of one read, or one group of a query with children: the matches recorded
 /// per query (at the handles `XmlQuery::add` returned on that level), the read's error
 /// state and the namespace prefixes seen. Matches point into the read text, which the
 /// caller keeps alive while it uses the result. Cheap to copy: copies share the matches.
+///
+/// Values are resolved with the transcoders of the thread that read: the results of one
+/// thread share them, so a result, and every copy of it, resolves its values on that thread
+/// (or while that thread makes no use of the layer). Results of different threads never
+/// share anything but their paths, which nobody changes.
 class XmlReadResult {
 public:
     enum ErrorKind : std::int32_t {
@@ -43,7 +50,7 @@ public:
     bool found(std::int32_t handle) const;
     std::size_t count(std::int32_t handle) const;
     /// The resolved text of the first match, "" if none. A fragment that can't be
-    /// resolved throws `std::runtime_error` "Fehler beim Aufl\xF6sen der XML-Daten ...".
+    /// resolved throws `XmlValueError` "Fehler beim Aufl\xF6sen der XML-Daten ...".
     std::string value(std::int32_t handle) const;
     std::vector<std::string> values(std::int32_t handle) const;
     /// The raw span of the first match; false if none.
@@ -104,7 +111,7 @@ private:
 /// joined, comments and processing instructions passed over («a<!--c-->b<d/>e» gives
 /// «ab»). References to the entities the document declared (`entities`, may be null)
 /// are resolved with their declarations; no external entity is ever read. `path` is used
-/// in messages only. Throws `std::runtime_error` with the reason when the fragment can't
+/// in messages only. Throws `XmlValueError` with the reason when the fragment can't
 /// be parsed or holds a character that the output encoding can't represent.
 std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
                                const XmlValueTranscoder& transcoder,

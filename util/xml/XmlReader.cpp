@@ -2,12 +2,15 @@
 
 #include "util/Lexical.h"
 #include "util/Text.h"
-#include "util/xml/MemoryInputSource.h"
-#include "util/xml/ParserSecurity.h"
 #include "util/xml/Transcoding.h"
-#include "util/xml/WrongEncodingException.h"
-#include "util/xml/XmlEncodingHandler.h"
-#include "util/xml/XmlReaderHandler.h"
+#include "util/xml/XmlErrors.h"
+#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/MemoryInputSource.h"
+#include "util/xml/detail/ParserMessages.h"
+#include "util/xml/detail/ParserSecurity.h"
+#include "util/xml/detail/XmlEncodingHandler.h"
+#include "util/xml/detail/XmlProcessState.h"
+#include "util/xml/detail/XmlReaderHandler.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
@@ -16,6 +19,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -51,55 +55,23 @@ std::unique_ptr<xercesc::SAX2XMLReader> createReader(XmlReaderState& state) {
     return reader;
 }
 
-// Making and destroying a SAX2 reader costs more than a read of a payload's header, so
-// one-off reads take their state, with its reader and the storage its stacks have grown,
-// from here and give it back when they end. A state in use is never here: a read started
-// while another runs (from a transformation function) gets one of its own.
-class IdleStates {
-public:
-    std::unique_ptr<XmlReaderState> take() {
-        if (idle_.empty()) return std::make_unique<XmlReaderState>();
-        std::unique_ptr<XmlReaderState> state = std::move(idle_.back());
-        idle_.pop_back();
-        return state;
-    }
-
-    // Runs in a destructor, so it must not throw: a state that can't be kept, also for want
-    // of memory, is destroyed instead and the next read makes a new one.
-    void give(std::unique_ptr<XmlReaderState> state) noexcept {
-        if (idle_.size() >= kKept || !state->recycle()) return;
-        try {
-            idle_.push_back(std::move(state));
-        } catch (const std::bad_alloc&) {
-        }
-    }
-
-private:
-    // Reads nest only as deep as transformation functions start reads of their own.
-    static constexpr std::size_t kKept = 4;
-    std::vector<std::unique_ptr<XmlReaderState>> idle_;
-};
-
-IdleStates& idleStates() {
-    // Never destroyed, like the platform the readers need.
-    static auto* states = new IdleStates();
-    return *states;
-}
-
-// The state of one read: the caller's, or one from the idle states that goes back on every
-// road out of the read, unless the parser ran out of memory in it.
+// The state of one read: the caller's, or one of this thread's idle states that goes back on
+// every road out of the read, unless the parser ran out of memory in it. Making and
+// destroying a SAX2 reader costs more than a read of a payload's header, so one-off reads
+// reuse a reader and the storage its stacks have grown. A state in use is never idle: a read
+// started while another runs (from a transformation function) gets one of its own.
 class StateLease {
 public:
     explicit StateLease(XmlReaderStateHolder* holder) {
         if (holder != nullptr) {
             state_ = &holder->state();
         } else {
-            own_ = idleStates().take();
+            own_ = XmlThreadState::get().takeIdleState();
             state_ = own_.get();
         }
     }
     ~StateLease() {
-        if (own_ && !discarded_) idleStates().give(std::move(own_));
+        if (own_ && !discarded_) XmlThreadState::get().giveIdleState(std::move(own_));
     }
     StateLease(const StateLease&) = delete;
     StateLease& operator=(const StateLease&) = delete;
@@ -142,17 +114,6 @@ bool isUtf16Name(const std::string& name) {
     const std::string lower = toLower(name);
     return lower.find("utf-16") != std::string::npos || lower.find("utf16") != std::string::npos ||
            lower.find("ucs-2") != std::string::npos;
-}
-
-// The expected encoding as a parser string, converted once while it stays the same.
-const XMLCh* wideName(const std::string& name) {
-    static std::string last;
-    static std::unique_ptr<WideString> wide;
-    if (!wide || name != last) {
-        wide = std::make_unique<WideString>(toWideString(name));
-        last = name;
-    }
-    return wide->data();
 }
 
 void settleEncoding(XmlReaderState& state, const XmlEncodingHandler& handler, const char* text,
@@ -205,7 +166,7 @@ std::shared_ptr<const XmlValueTranscoder> valueTranscoder(const XmlReaderState& 
     // them in the encoding the document declares, which the check has matched with it.
     const std::string output = expected.empty() ? std::string(kIso885915) : state.encodingName;
     std::string failedName;
-    auto made = XmlValueTranscoder::shared(state.sourceEncoding, output, failedName);
+    auto made = XmlThreadState::get().valueTranscoder(state.sourceEncoding, output, failedName);
     if (!made) failure = "Konnte Transcoder f\xFCr \"" + failedName + "\" nicht initialisieren";
     return made;
 }
@@ -327,7 +288,8 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
             // runs out of memory while setting up to read from it.
             state.source =
                 std::make_unique<MemoryInputSource>(text, length, systemId, &state.memory);
-            if (!expected.empty()) state.source->setEncoding(wideName(expected));
+            if (!expected.empty())
+                state.source->setEncoding(XmlThreadState::get().expectedEncodingName(expected));
             more = reader.parseFirst(*state.source, state.token);
             settleEncoding(state, encoding, text, length, expected);
             transcoder = valueTranscoder(state, expected, failure);
@@ -356,20 +318,17 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
         lease.discard();
         throw BadAllocation();
     } catch (const xercesc::XMLException& e) {
-        // The parser's messages quote what they found, which may be a character that the
-        // text can't carry: they are converted leniently, so that the error result is made.
         state.releaseInput();
         return XmlReadResult::error(
             XmlReadResult::kXmlException,
-            "Fehler beim Einlesen der XML-Daten. Code: " + toString(static_cast<int>(e.getCode())) +
-                " Nachricht: \"" + toNarrowString(e.getMessage(), false) + "\"",
+            "Fehler beim Einlesen der XML-Daten. " +
+                codeAndMessage(static_cast<int>(e.getCode()), e.getMessage()),
             encoding.encodingDeclared());
     } catch (const xercesc::SAXParseException& e) {
         state.releaseInput();
-        const std::string text3 = "Fehler bim Einlesen der XML-Daten in Zeile " +
-                                  toString(e.getLineNumber()) + " Spalte " +
-                                  toString(e.getColumnNumber()) + ". Nachricht: \"" +
-                                  toNarrowString(e.getMessage(), false) + "\"";
+        const std::string text3 =
+            "Fehler bim Einlesen der XML-Daten in " +
+            placeAndMessage(e.getLineNumber(), e.getColumnNumber(), e.getMessage());
         XmlMatches matches = handler.takeMatches();
         std::shared_ptr<const XmlValueTranscoder> transcoder;
         if (!matches.entries.empty()) {
@@ -410,8 +369,8 @@ std::string readFirst(const char* text, std::uint32_t length, const std::string&
     const std::int32_t handle = root.add(XmlQuery(path, 1));
     const XmlReadResult result = readXml(text, length, root);
     if (result.hasError() && !result.found(handle)) {
-        throw std::runtime_error("Fehler beim Lesen der XML-Daten (XPath: " + path +
-                                 "): " + result.errorText());
+        throw XmlValueReadError("Fehler beim Lesen der XML-Daten (XPath: " + path +
+                                "): " + result.errorText());
     }
     return take(result, handle);
 }
@@ -426,16 +385,23 @@ std::string firstFragment(const XmlReadResult& result, std::int32_t handle) {
     return result.fragment(handle, start, length) ? std::string(start, length) : std::string();
 }
 
-std::uint32_t lengthOf(const std::string& text) {
-    return static_cast<std::uint32_t>(text.size());
-}
-
 }  // namespace
 
 XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& root,
                       const std::string& stopPath, XmlReaderStateHolder* state,
                       const std::string& expectedEncoding) {
     return parse(text, length, root, nullptr, nullptr, stopPath, state, expectedEncoding);
+}
+
+XmlReadResult readXml(std::string_view text, const XmlQuery& root, const std::string& stopPath,
+                      XmlReaderStateHolder* state, const std::string& expectedEncoding) {
+    return parse(text.data(), readableLength(text.size()), root, nullptr, nullptr, stopPath, state,
+                 expectedEncoding);
+}
+
+std::uint32_t readableLength(std::size_t size) {
+    constexpr std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
+    return size > most ? most : static_cast<std::uint32_t>(size);
 }
 
 XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& root,
@@ -450,7 +416,7 @@ std::string readXmlValue(const char* text, std::uint32_t length, const std::stri
 }
 
 std::string readXmlValue(const std::string& text, const std::string& path) {
-    return readXmlValue(text.data(), lengthOf(text), path);
+    return readXmlValue(text.data(), readableLength(text.size()), path);
 }
 
 std::string readXmlFragment(const char* text, std::uint32_t length, const std::string& path) {
@@ -458,7 +424,7 @@ std::string readXmlFragment(const char* text, std::uint32_t length, const std::s
 }
 
 std::string readXmlFragment(const std::string& text, const std::string& path) {
-    return readXmlFragment(text.data(), lengthOf(text), path);
+    return readXmlFragment(text.data(), readableLength(text.size()), path);
 }
 
 }  // namespace qern::util::xml

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "util/xml/XmlErrors.h"
 #include "util/xml/XmlQuery.h"
 #include "util/xml/XmlReadResult.h"
-#include "util/xml/XmlReaderState.h"
+#include "util/xml/XmlReaderStateHolder.h"
 #include "util/xml/XmlTransformations.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qern::util::xml {
 
@@ -25,14 +28,28 @@ namespace qern::util::xml {
 ///   markup as ASCII bytes or as UTF-16 (UTF-32, EBCDIC) gives an error result of kind 1
 ///   before the root element.
 ///
+/// Reads may run on several threads at once; a state holder and a result belong to the
+/// thread that read them (see `XmlReadResult`).
+///
 /// Parse failures come back as error results (kinds 1 to 3, see `XmlReadResult`); a
 /// parse error keeps the matches recorded before it. A path with a bad position throws
 /// `boost::bad_lexical_cast` before the read; running out of memory throws
-/// `BadAllocation`; a name outside ISO-8859-15 throws `std::runtime_error`.
+/// `BadAllocation`; a name outside ISO-8859-15 throws `XmlTranscodingError`.
 XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& root,
                       const std::string& stopPath = std::string(),
                       XmlReaderStateHolder* state = nullptr,
                       const std::string& expectedEncoding = std::string());
+
+/// `readXml` over `text`. Offsets are 32 bits wide: a text of more than 4 GiB - 1 bytes is
+/// read as its first 4 GiB - 1 (where the header that the services read lies), never as a
+/// length that wrapped around.
+XmlReadResult readXml(std::string_view text, const XmlQuery& root,
+                      const std::string& stopPath = std::string(),
+                      XmlReaderStateHolder* state = nullptr,
+                      const std::string& expectedEncoding = std::string());
+
+/// How many bytes of a text of `size` bytes the forms over a string read.
+std::uint32_t readableLength(std::size_t size);
 
 /// The same read, also writing `text` to `output` with the content of every element that
 /// a transformation names replaced by what its function gives. `output` is appended to;
@@ -44,7 +61,7 @@ XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& ro
                       const std::string& expectedEncoding = std::string());
 
 /// The resolved text of the first match of `path`, "" if there is none. Throws
-/// `std::runtime_error` "Fehler beim Lesen der XML-Daten (XPath: ..." when the read fails
+/// `XmlValueReadError` "Fehler beim Lesen der XML-Daten (XPath: ..." when the read fails
 /// before the first match; a failure after it does not matter.
 std::string readXmlValue(const char* text, std::uint32_t length, const std::string& path);
 std::string readXmlValue(const std::string& text, const std::string& path);

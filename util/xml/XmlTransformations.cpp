@@ -1,5 +1,6 @@
 #include "util/xml/XmlTransformations.h"
 
+#include "util/xml/XmlErrors.h"
 #include "util/xml/XmlReader.h"
 
 #include <stdexcept>
@@ -23,15 +24,15 @@ std::string transformXml(const char* text, std::uint32_t length, const std::stri
     std::string output;
     const XmlReadResult result = readXml(text, length, XmlQuery(), transformations, output);
     if (result.hasError()) {
-        throw std::runtime_error("Fehler beim Transformieren der XML-Daten (XPath: " + path +
-                                 "): " + result.errorText());
+        throw XmlTransformError("Fehler beim Transformieren der XML-Daten (XPath: " + path +
+                                "): " + result.errorText());
     }
     return output;
 }
 
 std::string transformXml(const std::string& text, const std::string& path,
                          const std::string& value) {
-    return transformXml(text.data(), static_cast<std::uint32_t>(text.size()), path, value);
+    return transformXml(text.data(), readableLength(text.size()), path, value);
 }
 
 }  // namespace qern::util::xml

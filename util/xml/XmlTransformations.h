@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/xml/XmlErrors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,7 +51,7 @@ private:
 };
 
 /// `text` with `value` as the content of every element at `path`. A read error throws
-/// `std::runtime_error` "Fehler beim Transformieren der XML-Daten (XPath: ...".
+/// `XmlTransformError` "Fehler beim Transformieren der XML-Daten (XPath: ...".
 std::string transformXml(const char* text, std::uint32_t length, const std::string& path,
                          const std::string& value);
 std::string transformXml(const std::string& text, const std::string& path,

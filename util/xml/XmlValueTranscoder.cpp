@@ -116,22 +116,6 @@ std::shared_ptr<const XmlValueTranscoder> XmlValueTranscoder::make(
     return made;
 }
 
-std::shared_ptr<const XmlValueTranscoder> XmlValueTranscoder::shared(
-    const std::string& sourceEncoding, const std::string& outputEncoding, std::string& failedName) {
-    // Making the two transcoders costs about as much as reading a payload's header. The
-    // pairs in use are few; names that fail are not kept, and past a handful of pairs new
-    // ones are made per read again.
-    static auto* made = new std::vector<std::shared_ptr<const XmlValueTranscoder>>();
-    for (const auto& known : *made) {
-        if (known->sourceEncoding_ == sourceEncoding && known->outputEncoding_ == outputEncoding) {
-            return known;
-        }
-    }
-    auto fresh = make(sourceEncoding, outputEncoding, failedName);
-    if (fresh && made->size() < 16) made->push_back(fresh);
-    return fresh;
-}
-
 XmlValueTranscoder::~XmlValueTranscoder() {
     delete output_;
     delete source_;

@@ -21,10 +21,6 @@ public:
     static std::shared_ptr<const XmlValueTranscoder> make(const std::string& sourceEncoding,
                                                           const std::string& outputEncoding,
                                                           std::string& failedName);
-    /// `make`, once per pair of encodings for the process: the reads of a pair share it.
-    static std::shared_ptr<const XmlValueTranscoder> shared(const std::string& sourceEncoding,
-                                                            const std::string& outputEncoding,
-                                                            std::string& failedName);
     ~XmlValueTranscoder();
     XmlValueTranscoder(const XmlValueTranscoder&) = delete;
     XmlValueTranscoder& operator=(const XmlValueTranscoder&) = delete;

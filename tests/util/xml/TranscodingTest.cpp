@@ -1,5 +1,7 @@
 #include "util/xml/Transcoding.h"
 
+#include "tests/util/ExpectThrow.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -37,14 +39,10 @@ TEST(TranscodingTest, ACharacterOutsideISO885915FailsStrictlyAndBecomesAQuestion
     const XMLCh text[] = {'a', 0x20AC, 0x0141, 'b',
                           0};  // the euro sign is in, the L with stroke is not
     EXPECT_EQ(toNarrowString(text, false), "a\xA4?b");
-    try {
-        toNarrowString(text, true);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(),
-                     "Fehler beim Transkodieren von Unicode zu ISO-8859-15. Nachricht: \"char "
-                     "0x141 is not representable in 'ISO-8859-15' encoding\" Fehlercode: 77");
-    }
+    QERN_EXPECT_THROW_MESSAGE(
+        toNarrowString(text, true), XmlTranscodingError,
+        "Fehler beim Transkodieren von Unicode zu ISO-8859-15. Nachricht: \"char 0x141 is not "
+        "representable in 'ISO-8859-15' encoding\" Fehlercode: 77");
     std::string reused;
     EXPECT_THROW(assignNarrowString(text, reused), std::runtime_error);
 }

@@ -1,5 +1,8 @@
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/XmlValueTranscoder.h"
+
+#include "tests/util/ExpectThrow.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +74,7 @@ TEST(XmlReadResultTest, AFragmentThatIsNotWellFormedRaisesTheParseError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fragment);
-        try {
-            resolve(c.fragment);
-            FAIL() << "no exception";
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), c.want);
-        }
+        QERN_EXPECT_THROW_MESSAGE(resolve(c.fragment), XmlValueError, c.want);
     }
     // The parser is usable again after a failure.
     EXPECT_EQ(resolve("ok"), "ok");
@@ -211,7 +209,7 @@ TEST(XmlReadResultTest, ValuesKeepTheirCharactersWhateverTheDocumentsEncoding) {
             try {
                 result.value(v.handle);
                 FAIL() << "no exception";
-            } catch (const std::runtime_error& e) {
+            } catch (const XmlValueError& e) {
                 const std::string prefix =
                     std::string("Fehler beim Aufl\xF6sen der XML-Daten von \"") + v.path +
                     "\" (XMLException). Code: ";

@@ -11,6 +11,7 @@
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
 

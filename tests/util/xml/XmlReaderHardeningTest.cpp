@@ -2,6 +2,7 @@
 #include "util/Platform.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +210,7 @@ TEST(XmlReaderHardeningTest, TheFragmentParserOpensNothingEither) {
             const std::string value = resolveXmlFragment(
                 "/P", fragment.data(), static_cast<std::uint32_t>(fragment.size()), *transcoder);
             ADD_FAILURE() << "resolved to " << value;
-        } catch (const std::runtime_error& e) {
+        } catch (const XmlValueError& e) {
             EXPECT_EQ(std::string(e.what()).find(kMarker), std::string::npos) << e.what();
         }
     }

@@ -1,10 +1,14 @@
 #include "util/xml/XmlReader.h"
 
+#include "tests/util/ExpectThrow.h"
+
 #include <gtest/gtest.h>
 #include <boost/lexical_cast.hpp>
 
 #include <iterator>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qern::util::xml {
@@ -623,16 +627,30 @@ TEST(XmlReaderTest, FailuresBeforeTheParseLeaveTheRead) {
     // An element name outside ISO-8859-15 can't be matched against 8-bit paths.
     XmlQuery any;
     any.add(XmlQuery("//B", 1));
-    try {
-        read("<A><\xE2\x82\xAC\xE4\xB8\x80/></A>", any);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Fehler beim Transkodieren von Unicode zu "
-                                              "ISO-8859-15. Nachricht: \"",
-                                              0),
-                  0u)
-            << e.what();
+    QERN_EXPECT_THROW_MESSAGE(
+        read("<A><\xE2\x82\xAC\xE4\xB8\x80/></A>", any), XmlTranscodingError,
+        testing::StartsWith("Fehler beim Transkodieren von Unicode zu ISO-8859-15. Nachricht: \""));
+}
+
+TEST(XmlReaderTest, AStringIsReadUpToTheLastOffsetTheReaderCanCountNeverWrapped) {
+    constexpr std::uint64_t most = 0xFFFFFFFFu;
+    const struct {
+        std::uint64_t size;
+        std::uint32_t want;
+    } cases[] = {
+        {0, 0}, {5, 5}, {most, 0xFFFFFFFFu}, {most + 1, 0xFFFFFFFFu}, {most + 6, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        // A 32-bit size_t can't hold the sizes beyond the offsets.
+        if (c.size > std::numeric_limits<std::size_t>::max()) continue;
+        EXPECT_EQ(readableLength(static_cast<std::size_t>(c.size)), c.want);
     }
+    // The form over a string view reads what the pointer form reads.
+    const std::string text = "<A><B>1</B></A>";
+    XmlQuery root;
+    const std::int32_t b = root.add(XmlQuery("/A/B", 1));
+    EXPECT_EQ(readXml(std::string_view(text), root).value(b), "1");
 }
 
 TEST(XmlReaderTest, ReadsSingleValuesAndFragments) {
@@ -642,15 +660,10 @@ TEST(XmlReaderTest, ReadsSingleValuesAndFragments) {
     EXPECT_EQ(readXmlValue(text.data(), static_cast<std::uint32_t>(text.size()), "/A/C"), "c");
     // Cut off behind the first B: the read stops before it could see the cut.
     EXPECT_EQ(readXmlFragment(text.data(), 26, "/A/B"), "x &amp; <i>y</i>");
-    try {
-        readXmlValue(text, "/A/D");
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(),
-                     "Fehler beim Lesen der XML-Daten (XPath: /A/D): Fehler bim Einlesen der "
-                     "XML-Daten in Zeile 1 Spalte 53. Nachricht: \"expected end of tag "
-                     "'kaputt'\"");
-    }
+    QERN_EXPECT_THROW_MESSAGE(readXmlValue(text, "/A/D"), XmlValueReadError,
+                              "Fehler beim Lesen der XML-Daten (XPath: /A/D): Fehler bim Einlesen "
+                              "der XML-Daten in Zeile 1 Spalte 53. Nachricht: \"expected end of "
+                              "tag 'kaputt'\"");
     EXPECT_EQ(readXmlValue("<A/>", "/A/D"), "");
 }
 
@@ -739,16 +752,9 @@ TEST(XmlReaderTest, NamesThatDifferAreDifferentNames) {
         const std::string text = std::string("<A><B") + mark + ">1</B" + mark + "><B>2</B></A>";
         XmlQuery root;
         root.add(XmlQuery("/A/B", 1));
-        try {
-            read(text, root);
-            FAIL() << "no exception";
-        } catch (const std::runtime_error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Fehler beim Transkodieren von Unicode zu "
-                                                  "ISO-8859-15. ",
-                                                  0),
-                      0u)
-                << e.what();
-        }
+        QERN_EXPECT_THROW_MESSAGE(
+            read(text, root), XmlTranscodingError,
+            testing::StartsWith("Fehler beim Transkodieren von Unicode zu ISO-8859-15. "));
     }
 }
 

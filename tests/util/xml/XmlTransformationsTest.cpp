@@ -2,6 +2,8 @@
 
 #include "util/xml/XmlReader.h"
 
+#include "tests/util/ExpectThrow.h"
+
 #include <gtest/gtest.h>
 #include <boost/lexical_cast.hpp>
 
@@ -128,15 +130,11 @@ TEST(XmlTransformationsTest, CallsTheFunctionsWithTheRawOldContentAndKeepsReadin
 }
 
 TEST(XmlTransformationsTest, FailuresBecomeTheTransformationError) {
-    try {
-        transformXml("<A><B>x</B><kaputt></A>", "/A/B", "y");
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(),
-                     "Fehler beim Transformieren der XML-Daten (XPath: /A/B): Fehler bim "
-                     "Einlesen der XML-Daten in Zeile 1 Spalte 22. Nachricht: \"expected end of "
-                     "tag 'kaputt'\"");
-    }
+    QERN_EXPECT_THROW_MESSAGE(transformXml("<A><B>x</B><kaputt></A>", "/A/B", "y"),
+                              XmlTransformError,
+                              "Fehler beim Transformieren der XML-Daten (XPath: /A/B): Fehler bim "
+                              "Einlesen der XML-Daten in Zeile 1 Spalte 22. Nachricht: "
+                              "\"expected end of tag 'kaputt'\"");
     EXPECT_THROW(transformXml("<A/>", "/A[x]", "y"), boost::bad_lexical_cast);
 }
 

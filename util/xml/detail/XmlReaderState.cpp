@@ -1,4 +1,4 @@
-#include "util/xml/XmlReaderState.h"
+#include "util/xml/detail/XmlReaderState.h"
 
 #include <functional>
 #include <string_view>

@@ -1,7 +1,8 @@
-#include "util/xml/ParserSecurity.h"
+#include "util/xml/detail/ParserSecurity.h"
 
 #include "util/Lexical.h"
 #include "util/xml/Transcoding.h"
+#include "util/xml/detail/XmlProcessState.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -22,12 +23,7 @@ public:
 }  // namespace
 
 xercesc::SecurityManager& parserSecurityManager() {
-    static xercesc::SecurityManager* manager = [] {
-        auto* made = new xercesc::SecurityManager();
-        made->setEntityExpansionLimit(kEntityExpansionLimit);
-        return made;
-    }();
-    return *manager;
+    return XmlProcessState::get().securityManager();
 }
 
 void EntityDeclarationGuard::internalEntityDecl(const XMLCh* const name, const XMLCh* const value) {

@@ -1,4 +1,4 @@
-#include "util/xml/MemoryInputSource.h"
+#include "util/xml/detail/MemoryInputSource.h"
 
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "util/xml/ParserSecurity.h"
 #include "util/xml/PathMatcher.h"
 #include "util/xml/TrackingMemoryManager.h"
 #include "util/xml/XPath.h"
+#include "util/xml/XmlReaderStateHolder.h"
+#include "util/xml/detail/ParserSecurity.h"
 
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/InputSource.hpp>
@@ -126,21 +127,6 @@ private:
     std::size_t used_ = 0;
     std::vector<Level> levels_;
     std::vector<std::uint32_t> buckets_;
-};
-
-/// Owns the state of a read that a caller wants to continue later. The read text must stay
-/// alive, unchanged, until the last read on this holder.
-class XmlReaderStateHolder {
-public:
-    XmlReaderStateHolder();
-    ~XmlReaderStateHolder();
-    XmlReaderStateHolder(const XmlReaderStateHolder&) = delete;
-    XmlReaderStateHolder& operator=(const XmlReaderStateHolder&) = delete;
-
-    XmlReaderState& state() { return *state_; }
-
-private:
-    std::unique_ptr<XmlReaderState> state_;
 };
 
 }  // namespace qern::util::xml

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "util/xml/AbstractXmlDocumentHandler.h"
 #include "util/xml/PathMatcher.h"
 #include "util/xml/XPath.h"
 #include "util/xml/XmlMatch.h"
 #include "util/xml/XmlQuery.h"
-#include "util/xml/XmlReaderState.h"
 #include "util/xml/XmlTransformations.h"
+#include "util/xml/detail/AbstractXmlDocumentHandler.h"
+#include "util/xml/detail/XmlReaderState.h"
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 

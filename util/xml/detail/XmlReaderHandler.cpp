@@ -1,8 +1,9 @@
-#include "util/xml/XmlReaderHandler.h"
+#include "util/xml/detail/XmlReaderHandler.h"
 
 #include "util/Lexical.h"
-#include "util/xml/ParserSecurity.h"
 #include "util/xml/Transcoding.h"
+#include "util/xml/detail/ParserSecurity.h"
+#include "util/xml/detail/XmlProcessState.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
@@ -20,25 +21,6 @@ bool holdsAttributeOrGap(const XPath& pattern) {
         if (pattern[i].kind != XPathStep::kElement) return true;
     }
     return false;
-}
-
-// Callers read with the same few paths again and again; parsing them, and copying text
-// and pattern for every read, costs more than the rest of setting up a read. Paths that
-// fail to parse are not kept, and past a few dozen paths the new ones are parsed every time.
-struct ParsedPath {
-    std::shared_ptr<const std::string> text;
-    std::shared_ptr<const XPath> pattern;
-};
-
-ParsedPath parsedPath(const std::string& text) {
-    static auto* known = new std::vector<ParsedPath>();
-    for (const ParsedPath& parsed : *known) {
-        if (*parsed.text == text) return parsed;
-    }
-    auto pattern = std::make_shared<const XPath>(text);
-    ParsedPath parsed{std::make_shared<const std::string>(text), std::move(pattern)};
-    if (known->size() < 64) known->push_back(parsed);
-    return parsed;
 }
 
 // FNV-1a over the UTF-16 units of a name.
@@ -103,7 +85,7 @@ XmlReaderHandler::XmlReaderHandler(const char* text, std::uint32_t length, const
 XmlReaderHandler::~XmlReaderHandler() = default;
 
 void XmlReaderHandler::buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern) {
-    ParsedPath parsed = parsedPath(query.path());
+    ParsedPath parsed = XmlThreadState::get().parsedPath(query.path());
     if (&node == &root_) {
         // The root stands for the document whatever its path says, so that its children's
         // paths mean the same under every root.

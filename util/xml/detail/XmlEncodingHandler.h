@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/xml/AbstractXmlDocumentHandler.h"
+#include "util/xml/detail/AbstractXmlDocumentHandler.h"
 
 #include <string>
 
