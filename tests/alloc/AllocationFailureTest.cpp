@@ -295,6 +295,18 @@ bool platformRefused(const std::runtime_error& e) {
            "StrX Internal Error: Could not create ISO-8859-15-std::string transcoder.";
 }
 
+// How many allocations the process's first read makes, none of them failed; called in a
+// fresh process, so that nothing was set up before.
+std::size_t allocationsOfAFirstRead(const std::string& payload) {
+    qern::testing::armAllocationFailure(static_cast<std::size_t>(-1));
+    DataProcessing run(payload);
+    run.start();
+    run.read();
+    const std::size_t used = qern::testing::allocationsSinceArmed();
+    qern::testing::disarmAllocationFailure();
+    return used;
+}
+
 int readAfterAFailedFirstRead(const std::string& payload, std::size_t failAt) {
     DataProcessing run(payload);
     run.start();
@@ -330,13 +342,7 @@ constexpr const char* kChildRole = "QERN_ALLOC_CHILD_ROLE";
 
 int playChildRole(const std::string& payload, const std::string& role) {
     if (role != "count") return readAfterAFailedFirstRead(payload, std::stoul(role));
-    qern::testing::armAllocationFailure(static_cast<std::size_t>(-1));
-    DataProcessing run(payload);
-    run.start();
-    run.read();
-    const std::size_t used = qern::testing::allocationsSinceArmed();
-    qern::testing::disarmAllocationFailure();
-    return static_cast<int>(used);
+    return static_cast<int>(allocationsOfAFirstRead(payload));
 }
 
 std::wstring wide(const std::string& ascii) {
@@ -401,12 +407,7 @@ TEST(AllocationFailureTest, AFailedFirstReadNeverLeavesABrokenProcess) {
     int counted[2];
     ASSERT_EQ(::pipe(counted), 0);
     if (::fork() == 0) {
-        qern::testing::armAllocationFailure(static_cast<std::size_t>(-1));
-        DataProcessing run(payload);
-        run.start();
-        run.read();
-        const std::size_t used = qern::testing::allocationsSinceArmed();
-        qern::testing::disarmAllocationFailure();
+        const std::size_t used = allocationsOfAFirstRead(payload);
         ::_exit(::write(counted[1], &used, sizeof used) == sizeof used ? 0 : 1);
     }
     std::size_t total = 0;

@@ -1,6 +1,7 @@
 // Runs the qern-xml tool as a user does and checks what it prints and answers.
 
 #include "tests/support/ToolRun.h"
+#include "tests/support/TranscoderTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,6 @@ std::string utf16(const std::u16string& text, bool bigEndian, bool mark) {
         bytes += bigEndian ? std::string{high, low} : std::string{low, high};
     }
     return bytes;
-}
-
-// The refusal of a character that ISO-8859-15 lacks, where the parser's transcoder words
-// it: ICU's (Linux) names no character (0x0), the Windows transcoder of the target names the
-// first one it could not convert.
-std::string notInLatin9([[maybe_unused]] const char* character) {
-#ifdef _WIN32
-    const char* named = character;
-#else
-    const char* named = "0x0";
-#endif
-    return std::string("char ") + named + " is not representable in 'ISO-8859-15' encoding";
 }
 
 struct Expected {
@@ -362,7 +351,7 @@ TEST(XmlToolTest, ErrorsNameTheFile) {
           "error: " + cjk +
               ": Fehler beim Aufl\xC3\xB6sen der XML-Daten von \"/R\" (XMLException). Code: 77 "
               "Nachricht: \"" +
-              notInLatin9("0x4E2D") + "\"\n"}},
+              qern::testing::notInLatin9("0x4E2D") + "\"\n"}},
         {"a name that ISO-8859-15 can't carry",
          {"read", cjkName, "/R"},
          {1, "",
@@ -462,7 +451,7 @@ TEST(XmlToolTest, JsonPrintsOneDocumentWithEveryAnswer) {
              "\", \"results\": [{\"path\": \"/R/V\", \"values\": [], \"error\": \"Fehler beim "
              "Aufl\xC3\xB6sen der XML-Daten von \\\"/R/V\\\" (XMLException). Code: 77 "
              "Nachricht: \\\"" +
-             notInLatin9("0x4E2D") +
+             qern::testing::notInLatin9("0x4E2D") +
              "\\\"\"}, {\"path\": \"/R/W\", \"values\": [\"w\"]}], \"error\": "
              "null}\n"},
         {"a read that fails without a result",

@@ -2,6 +2,7 @@
 #include "util/xml/XmlReader.h"
 #include "util/xml/XmlValueTranscoder.h"
 
+#include "tests/support/TranscoderTexts.h"
 #include "tests/util/ExpectThrow.h"
 
 #include <gtest/gtest.h>
@@ -144,19 +145,6 @@ std::string utf16le(const std::string& ascii) {
     return bytes;
 }
 
-// The refusal of a character that ISO-8859-15 lacks, as the parser's transcoder words it:
-// ICU's (Linux) names no character (0x0), the Windows transcoder of the target names the
-// first one it could not convert.
-std::string notInLatin9([[maybe_unused]] const char* character) {
-#ifdef _WIN32
-    const char* named = character;
-#else
-    const char* named = "0x0";
-#endif
-    return std::string("Nachricht: \"char ") + named +
-           " is not representable in 'ISO-8859-15' encoding\"";
-}
-
 // Without an expected encoding the parser decodes a document by its own declaration;
 // its values must keep their characters, or fail where ISO-8859-15 has no byte for one.
 TEST(XmlReadResultTest, ValuesKeepTheirCharactersWhateverTheDocumentsEncoding) {
@@ -215,7 +203,9 @@ TEST(XmlReadResultTest, ValuesKeepTheirCharactersWhateverTheDocumentsEncoding) {
                     "\" (XMLException). Code: ";
                 const std::string what = e.what();
                 EXPECT_EQ(what.rfind(prefix, 0), 0u) << what;
-                EXPECT_NE(what.find(notInLatin9(v.want)), std::string::npos) << what;
+                EXPECT_NE(what.find("Nachricht: \"" + qern::testing::notInLatin9(v.want) + "\""),
+                          std::string::npos)
+                    << what;
             }
         }
     }
