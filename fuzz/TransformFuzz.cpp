@@ -28,8 +28,7 @@ long countMatches(const std::string& text, const std::string& path) {
     XmlQuery root;
     const auto handle = root.add(XmlQuery(path, -1));
     try {
-        const XmlReadResult result =
-            readXml(text.data(), static_cast<std::uint32_t>(text.size()), root);
+        const XmlReadResult result = readXml(text, root);
         if (result.hasError()) return -1;
         return static_cast<long>(result.count(handle));
     } catch (const std::runtime_error& e) {
@@ -41,8 +40,7 @@ long countMatches(const std::string& text, const std::string& path) {
 bool allValuesAre(const std::string& text, const std::string& path, const std::string& value) {
     XmlQuery root;
     const auto handle = root.add(XmlQuery(path, -1));
-    const XmlReadResult result =
-        readXml(text.data(), static_cast<std::uint32_t>(text.size()), root);
+    const XmlReadResult result = readXml(text, root);
     if (result.hasError()) return false;
     const auto fragments = result.fragments(handle);
     return std::all_of(fragments.begin(), fragments.end(), [&](const XmlFragment& f) {

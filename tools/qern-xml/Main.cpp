@@ -214,8 +214,7 @@ int read(const std::vector<std::string>& args) {
     const std::string text = readFile(file);
     xml::XmlReadResult result;
     try {
-        result = xml::readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "",
-                              nullptr, encoding);
+        result = xml::readXml(text, root, "", nullptr, encoding);
     } catch (const std::bad_cast&) {
         throw UsageError("qern-xml: a PATH has a position that is not a number");
     } catch (const std::runtime_error& e) {

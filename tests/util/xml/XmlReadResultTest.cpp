@@ -194,19 +194,13 @@ TEST(XmlReadResultTest, ValuesKeepTheirCharactersWhateverTheDocumentsEncoding) {
                 EXPECT_EQ(result.value(v.handle), v.want);
                 continue;
             }
-            try {
-                result.value(v.handle);
-                FAIL() << "no exception";
-            } catch (const XmlValueError& e) {
-                const std::string prefix =
-                    std::string("Fehler beim Aufl\xF6sen der XML-Daten von \"") + v.path +
-                    "\" (XMLException). Code: ";
-                const std::string what = e.what();
-                EXPECT_EQ(what.rfind(prefix, 0), 0u) << what;
-                EXPECT_NE(what.find("Nachricht: \"" + qern::testing::notInLatin9(v.want) + "\""),
-                          std::string::npos)
-                    << what;
-            }
+            QERN_EXPECT_THROW_MESSAGE(
+                result.value(v.handle), XmlValueError,
+                ::testing::AllOf(::testing::StartsWith(
+                                     std::string("Fehler beim Aufl\xF6sen der XML-Daten von \"") +
+                                     v.path + "\" (XMLException). Code: "),
+                                 ::testing::HasSubstr("Nachricht: \"" +
+                                                      qern::testing::notInLatin9(v.want) + "\"")));
         }
     }
 }
