@@ -61,7 +61,7 @@ TEST_F(PluginTest, RegistersVersionsAndFourFactoriesInOrder) {
         const auto registry = initialized(accept);
         const auto& calls = registry.calls();
         ASSERT_EQ(calls.size(), 5u);
-        const auto* versions = std::get_if<PluginRegistry::Versions>(&calls[0]);
+        const auto* versions = std::get_if<PluginRegistry::Versions>(&calls.front());
         ASSERT_NE(versions, nullptr);
         EXPECT_EQ(versions->product, "23, 2, 6, 0");
         EXPECT_EQ(versions->file, "2015, 11, 8, 0");
