@@ -8,27 +8,18 @@
 #include "host/ProcessingInfoText.h"
 #include "host/RecipientResolver.h"
 #include "host/ServiceCompanion.h"
+#include "host/SoakMeter.h"
 #include "iface/PluginExports.h"
 #include "tools/terminal/InputFile.h"
 #include "tools/terminal/Latin9.h"
 
-#ifdef _WIN32
-#include <windows.h>
-// After windows.h, which it needs.
-#include <psapi.h>
-#else
-#include <sys/resource.h>
-#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iomanip>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -309,43 +300,6 @@ private:
 template <typename Service>
 using ServicePtr = std::unique_ptr<Service>;
 
-// The process's resident memory now and at its peak, in KiB, as the kernel counts it.
-struct ResidentMemory {
-    long current = -1;
-    long peak = -1;
-};
-
-ResidentMemory residentMemory() {
-    ResidentMemory memory;
-#ifdef _WIN32
-    // The working set is what Windows keeps resident of the process.
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    if (::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters)) {
-        memory.current = static_cast<long>(counters.WorkingSetSize / 1024);
-        memory.peak = static_cast<long>(counters.PeakWorkingSetSize / 1024);
-    }
-#else
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) memory.current = std::atol(line.c_str() + 6);
-        if (line.rfind("VmHWM:", 0) == 0) memory.peak = std::atol(line.c_str() + 6);
-    }
-    if (memory.peak < 0) {
-        rusage usage{};
-        if (::getrusage(RUSAGE_SELF, &usage) == 0) memory.peak = usage.ru_maxrss;
-    }
-#endif
-    return memory;
-}
-
-bool isPowerOfTen(long n) {
-    while (n >= 10 && n % 10 == 0)
-        n /= 10;
-    return n == 1;
-}
-
 class Session {
 public:
     Session(const Options& options, std::ostream& out, std::ostream& err)
@@ -410,9 +364,8 @@ public:
         ServicePtr<iface::IKovaroDataProcessingService> shared;
         // Rounds after the first are not printed; what they answer still counts.
         std::ostream quiet(nullptr);
-        long transmissions = 0;
-        std::vector<std::pair<long, long>> residents;  // after 1, 10, 100, ... transmissions
-        const auto start = std::chrono::steady_clock::now();
+        std::optional<SoakMeter> soak;
+        if (options_.repeat > 1) soak.emplace();
         for (long round = 0; round < options_.repeat; ++round) {
             const bool lastRound = round + 1 == options_.repeat;
             for (std::size_t i = 0; i < payloads.size(); ++i) {
@@ -441,26 +394,10 @@ public:
                     log_.head();
                     throw;
                 }
-                ++transmissions;
-                if (options_.repeat > 1 && isPowerOfTen(transmissions)) {
-                    residents.emplace_back(transmissions, residentMemory().current);
-                }
+                if (soak) soak->transmitted();
             }
         }
-        if (options_.repeat > 1) {
-            const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-            const ResidentMemory memory = residentMemory();
-            for (const auto& [after, kib] : residents) {
-                out_ << "repeat: resident memory after " << after << " transmissions: " << kib
-                     << " KiB\n";
-            }
-            out_ << "repeat: " << transmissions << " transmissions in " << std::fixed
-                 << std::setprecision(3) << seconds.count() << " s, " << std::setprecision(0)
-                 << (seconds.count() > 0 ? static_cast<double>(transmissions) / seconds.count()
-                                         : 0.0)
-                 << " per second; resident memory " << memory.current << " KiB, peak "
-                 << memory.peak << " KiB\n";
-        }
+        if (soak) soak->report(out_);
         return result;
     }
 

@@ -4,24 +4,19 @@ namespace qern::plugin2::host {
 
 bool PluginRegistry::registerVersions(const std::string& product, const std::string& file,
                                       const std::string& interfaceVersion) {
-    Call call;
-    call.isVersions = true;
-    call.versions = {product, file, interfaceVersion, &interfaceVersion};
-    calls_.push_back(std::move(call));
+    calls_.emplace_back(Versions{product, file, interfaceVersion, &interfaceVersion});
     return accept_;
 }
 
 bool PluginRegistry::registerFactory(int kind, const std::string& factoryName,
                                      const std::string& procedure, const std::string& text) {
-    Call call;
-    call.factory = {kind, factoryName, procedure, text};
-    calls_.push_back(std::move(call));
+    calls_.emplace_back(Factory{kind, factoryName, procedure, text});
     return accept_;
 }
 
 const PluginRegistry::Versions* PluginRegistry::versions() const {
     for (auto it = calls_.rbegin(); it != calls_.rend(); ++it) {
-        if (it->isVersions) return &it->versions;
+        if (const auto* versions = std::get_if<Versions>(&*it)) return versions;
     }
     return nullptr;
 }
@@ -29,14 +24,15 @@ const PluginRegistry::Versions* PluginRegistry::versions() const {
 std::vector<PluginRegistry::Factory> PluginRegistry::factories() const {
     std::vector<Factory> result;
     for (const auto& call : calls_) {
-        if (!call.isVersions) result.push_back(call.factory);
+        if (const auto* factory = std::get_if<Factory>(&call)) result.push_back(*factory);
     }
     return result;
 }
 
 const PluginRegistry::Factory* PluginRegistry::factoryFor(int kind) const {
     for (auto it = calls_.rbegin(); it != calls_.rend(); ++it) {
-        if (!it->isVersions && it->factory.kind == kind) return &it->factory;
+        const auto* factory = std::get_if<Factory>(&*it);
+        if (factory && factory->kind == kind) return factory;
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "iface/HostObjects.h"
 
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace qern::plugin2::host {
@@ -23,12 +24,8 @@ public:
         std::string procedure;
         std::string text;
     };
-    /// One entry per call, in calling order: exactly one of the two is set.
-    struct Call {
-        bool isVersions = false;
-        Versions versions;
-        Factory factory;
-    };
+    /// One entry per call, in calling order.
+    using Call = std::variant<Versions, Factory>;
 
     explicit PluginRegistry(bool accept = true) : accept_(accept) {}
 

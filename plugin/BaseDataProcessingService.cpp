@@ -2,8 +2,6 @@
 
 namespace pelu2 {
 
-BaseDataProcessingService::~BaseDataProcessingService() {
-    delete companion_;
-}
+BaseDataProcessingService::~BaseDataProcessingService() = default;
 
 }  // namespace pelu2

@@ -2,6 +2,7 @@
 
 #include "iface/Services.h"
 
+#include <memory>
 #include <string>
 
 namespace pelu2 {
@@ -17,8 +18,8 @@ public:
     ~BaseDataProcessingService() override;
 
     bool isReady() override { return true; }
-    qern::plugin2::iface::ServiceCompanion* companion() override { return companion_; }
-    qern::plugin2::iface::ServiceCompanion* ownedCompanion() override { return companion_; }
+    qern::plugin2::iface::ServiceCompanion* companion() override { return companion_.get(); }
+    qern::plugin2::iface::ServiceCompanion* ownedCompanion() override { return companion_.get(); }
 
     BaseDataProcessingService(const BaseDataProcessingService&) = delete;
     BaseDataProcessingService& operator=(const BaseDataProcessingService&) = delete;
@@ -37,7 +38,7 @@ protected:
 private:
     static constexpr int failureLevel = 4;
 
-    qern::plugin2::iface::ServiceCompanion* companion_;
+    std::unique_ptr<qern::plugin2::iface::ServiceCompanion> companion_;
 };
 
 }  // namespace pelu2

@@ -4,6 +4,9 @@
 #include "util/InfoSeparatorWriter.h"
 #include "util/Lexical.h"
 
+#include <memory>
+#include <utility>
+
 namespace pelu2 {
 
 namespace {
@@ -13,22 +16,25 @@ constexpr char betaVersionProperty[] = "isBetaVersion";
 }  // namespace
 
 ProcessingInfoService::ProcessingInfoService(qern::plugin2::iface::ServiceCompanion* companion)
-    : companion_(companion) {
+    : ProcessingInfoService(std::unique_ptr<qern::plugin2::iface::ServiceCompanion>(companion)) {}
+
+ProcessingInfoService::ProcessingInfoService(
+    std::unique_ptr<qern::plugin2::iface::ServiceCompanion> companion)
+    : companion_(std::move(companion)) {
     properties_[betaVersionProperty] = "false";
     properties_["allowPruefeHinweise"] = "true";
 }
 
-ProcessingInfoService::~ProcessingInfoService() {
-    delete companion_;
-    companion_ = nullptr;
-}
+ProcessingInfoService::~ProcessingInfoService() = default;
 
 ProcessingInfoService* ProcessingInfoService::create(
     qern::plugin2::iface::ServiceCompanion* companion) {
+    // Owned before anything can fail, the first call's two texts included.
+    std::unique_ptr<qern::plugin2::iface::ServiceCompanion> owned(companion);
     static const std::string trueText = qern::util::toString(true);
     static const std::string falseText = qern::util::toString(false);
 
-    auto* service = new ProcessingInfoService(companion);
+    std::unique_ptr<ProcessingInfoService> service(new ProcessingInfoService(std::move(owned)));
     service->setProperty("verfahren", procedureName);
     for (const char* name :
          {"allowNonAuthenticatedTransmission", "allowAuthenticatedTransmission",
@@ -38,7 +44,7 @@ ProcessingInfoService* ProcessingInfoService::create(
     }
     service->setProperty("allowQernCheckXml", falseText);
     service->setProperty("allowPrinting", falseText);
-    return service;
+    return service.release();
 }
 
 bool ProcessingInfoService::getProcessingInfo(std::string& out) {

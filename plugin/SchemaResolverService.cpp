@@ -2,9 +2,7 @@
 
 namespace qern::datenbereitstellung {
 
-SchemaResolverService::~SchemaResolverService() {
-    delete companion_;
-}
+SchemaResolverService::~SchemaResolverService() = default;
 
 bool SchemaResolverService::isReady() {
     return companion_->isReady();

@@ -2,6 +2,7 @@
 
 #include "iface/Services.h"
 
+#include <memory>
 #include <string>
 
 namespace qern::datenbereitstellung {
@@ -17,8 +18,8 @@ public:
 
     /// The companion's own answer.
     bool isReady() override;
-    qern::plugin2::iface::ServiceCompanion* companion() override { return companion_; }
-    qern::plugin2::iface::ServiceCompanion* ownedCompanion() override { return companion_; }
+    qern::plugin2::iface::ServiceCompanion* companion() override { return companion_.get(); }
+    qern::plugin2::iface::ServiceCompanion* ownedCompanion() override { return companion_.get(); }
     bool hasSchema(const std::string& datenart) override;
     bool hasSchemaFor(const std::string& datenartVersion) override;
     bool resolveSchema(std::string schemaName, const std::string& datenart,
@@ -34,7 +35,7 @@ public:
 
 private:
     qern::plugin2::iface::HostLogger* logger_;
-    qern::plugin2::iface::ServiceCompanion* companion_;
+    std::unique_ptr<qern::plugin2::iface::ServiceCompanion> companion_;
 };
 
 }  // namespace qern::datenbereitstellung

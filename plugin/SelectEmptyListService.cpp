@@ -2,11 +2,7 @@
 
 namespace pelu2 {
 
-SelectEmptyListService::~SelectEmptyListService() {
-    delete companion_;
-    companion_ = nullptr;
-    logger_ = nullptr;
-}
+SelectEmptyListService::~SelectEmptyListService() = default;
 
 qern::plugin2::iface::Status SelectEmptyListService::selectList(const std::string&,
                                                                 std::vector<std::string>&) {

@@ -2,6 +2,7 @@
 
 #include "iface/Services.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@ public:
     ~SelectEmptyListService() override;
 
     bool isReady() override { return true; }
-    qern::plugin2::iface::ServiceCompanion* companion() override { return companion_; }
-    qern::plugin2::iface::ServiceCompanion* ownedCompanion() override { return companion_; }
+    qern::plugin2::iface::ServiceCompanion* companion() override { return companion_.get(); }
+    qern::plugin2::iface::ServiceCompanion* ownedCompanion() override { return companion_.get(); }
     /// Always 610001008; `entries` is left as it is.
     qern::plugin2::iface::Status selectList(const std::string& listName,
                                             std::vector<std::string>& entries) override;
@@ -31,7 +32,7 @@ public:
 
 private:
     qern::plugin2::iface::HostLogger* logger_;
-    qern::plugin2::iface::ServiceCompanion* companion_;
+    std::unique_ptr<qern::plugin2::iface::ServiceCompanion> companion_;
 };
 
 }  // namespace pelu2

@@ -2,7 +2,6 @@
 
 #include "util/Lexical.h"
 #include "util/Text.h"
-#include "util/TextHelpers.h"
 
 namespace qern::util {
 

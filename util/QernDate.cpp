@@ -2,7 +2,6 @@
 
 #include "util/Platform.h"
 #include "util/Text.h"
-#include "util/TextHelpers.h"
 
 #include <boost/numeric/conversion/cast.hpp>
 

@@ -4,7 +4,7 @@
 #include "util/Md5.h"
 #include "util/Platform.h"
 #include "util/QernDate.h"
-#include "util/TextHelpers.h"
+#include "util/Text.h"
 
 #include <boost/random/uniform_int_distribution.hpp>
 

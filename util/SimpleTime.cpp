@@ -4,7 +4,6 @@
 #include "util/PaddedNumber.h"
 #include "util/Platform.h"
 #include "util/Text.h"
-#include "util/TextHelpers.h"
 
 #include <ctime>
 

@@ -61,7 +61,8 @@ void writeHint(XmlStreamWriter& writer, const ValidationMessage& hint) {
 
 }  // namespace
 
-std::string writeValidationResult(iface::TransferState& state, const ValidationResult& result) {
+ValidationDecisions decideValidationResult(iface::TransferState& state,
+                                           const ValidationResult& result) {
     std::int32_t errorLimit = defaultLimit;
     std::int32_t hintLimit = defaultLimit;
     if (const iface::HostSettings* settings = hostSettings()) {
@@ -69,34 +70,40 @@ std::string writeValidationResult(iface::TransferState& state, const ValidationR
         hintLimit = limitSetting(*settings, "validieren.hinweise_max");
     }
 
+    ValidationDecisions decisions;
+    if (state.errorsWanted()) decisions.errorsListed = listed(result.errors.size(), errorLimit);
+    const iface::HintPolicy* policy = hintPolicy(state);
+    if (policy && policy->hintsWanted()) {
+        decisions.hintsListed = listed(result.hints.size(), hintLimit);
+    }
+    // Counted are the elements to be written, not the entries of `result`: a list not wanted
+    // or cut to nothing leaves room for the success element, and only then are the
+    // identifiers asked for.
+    if (decisions.errorsListed == 0 && decisions.hintsListed == 0) {
+        decisions.identifiersShown = state.identifiersWanted() || state.identifiersWantedToo();
+    }
+    return decisions;
+}
+
+std::string renderValidationResult(const ValidationResult& result,
+                                   const ValidationDecisions& decisions) {
+    const std::size_t errors = std::min(decisions.errorsListed, result.errors.size());
+    const std::size_t hints = std::min(decisions.hintsListed, result.hints.size());
+
     std::string output;
     XmlStreamWriter writer(output, "ISO-8859-15", true);
     writer.setDefaultNamespace(validationNamespace);
     writer.writeStartDocument();
     writer.writeStartElement(validationRootElement);
-
-    std::size_t errorsWritten = 0;
-    if (state.errorsWanted()) {
-        errorsWritten = listed(result.errors.size(), errorLimit);
-        for (std::size_t i = 0; i < errorsWritten; ++i)
-            writeError(writer, result.errors[i]);
-    }
-
-    std::size_t hintsWritten = 0;
-    const iface::HintPolicy* policy = hintPolicy(state);
-    if (policy && policy->hintsWanted()) {
-        hintsWritten = listed(result.hints.size(), hintLimit);
-        for (std::size_t i = 0; i < hintsWritten; ++i)
-            writeHint(writer, result.hints[i]);
-    }
-
-    // Counted are the elements written, not the entries of `result`: a list not wanted or
-    // cut to nothing leaves room for the success element.
-    if (errorsWritten == 0 && hintsWritten == 0) {
+    for (std::size_t i = 0; i < errors; ++i)
+        writeError(writer, result.errors[i]);
+    for (std::size_t i = 0; i < hints; ++i)
+        writeHint(writer, result.hints[i]);
+    if (errors == 0 && hints == 0) {
         static const std::string none;
-        const bool identifiers = state.identifiersWanted() || state.identifiersWantedToo();
-        const std::string& telenummer = identifiers ? result.telenummer : none;
-        const std::string& ordnungsbegriff = identifiers ? result.ordnungsbegriff : none;
+        const std::string& telenummer = decisions.identifiersShown ? result.telenummer : none;
+        const std::string& ordnungsbegriff =
+            decisions.identifiersShown ? result.ordnungsbegriff : none;
         if (telenummer.empty() && ordnungsbegriff.empty()) {
             writer.writeEmptyElement(validationSuccessElement);
         } else {
@@ -106,10 +113,13 @@ std::string writeValidationResult(iface::TransferState& state, const ValidationR
             writer.writeEndElement();
         }
     }
-
     writer.writeEndElement();
     writer.writeEndDocument();
     return output;
+}
+
+std::string writeValidationResult(iface::TransferState& state, const ValidationResult& result) {
+    return renderValidationResult(result, decideValidationResult(state, result));
 }
 
 }  // namespace pelu2

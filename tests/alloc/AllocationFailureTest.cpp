@@ -11,6 +11,7 @@
 #include "host/RecipientResolver.h"
 #include "host/ServiceCompanion.h"
 #include "plugin/NdhProcessingService.h"
+#include "plugin/ProcessingInfoService.h"
 #include "util/xml/TrackingMemoryManager.h"
 #include "validation/ValidationResultReader.h"
 #include "validation/ValidationResultWriter.h"
@@ -205,6 +206,30 @@ TEST(AllocationFailureTest, PrepareTransferFailsCleanly) {
              [&] { run.prepare(); }, [&] { return run.outcome(); }, [&] { run.stop(); }});
         EXPECT_GT(counts.allocations, 0u);
     }
+}
+
+// The factory owns the companion from its call on, so every run, made or refused, must
+// destroy it exactly once; a refused one must not leave a half-made service behind.
+TEST(AllocationFailureTest, ProcessingInfoCreationFailsCleanly) {
+    int destroyed = 0;
+    host::ServiceCompanion* companion = nullptr;
+    std::unique_ptr<pelu2::ProcessingInfoService> service;
+    const Counts counts = failEachAllocationInTurn(
+        {[&] {
+             destroyed = 0;
+             companion = new host::ServiceCompanion(&destroyed);
+         },
+         [&] { service.reset(pelu2::ProcessingInfoService::create(companion)); },
+         [&] {
+             std::string text;
+             service->getProcessingInfo(text);
+             return text;
+         },
+         [&] {
+             service.reset();
+             EXPECT_EQ(destroyed, 1);
+         }});
+    EXPECT_GT(counts.badAllocs, 0u);
 }
 
 const std::string resultDocument =

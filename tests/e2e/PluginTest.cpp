@@ -21,6 +21,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace qern::plugin2::host {
@@ -60,10 +61,11 @@ TEST_F(PluginTest, RegistersVersionsAndFourFactoriesInOrder) {
         const auto registry = initialized(accept);
         const auto& calls = registry.calls();
         ASSERT_EQ(calls.size(), 5u);
-        ASSERT_TRUE(calls[0].isVersions);
-        EXPECT_EQ(calls[0].versions.product, "23, 2, 6, 0");
-        EXPECT_EQ(calls[0].versions.file, "2015, 11, 8, 0");
-        EXPECT_EQ(calls[0].versions.interfaceVersion, "22.0.0.0");
+        const auto* versions = std::get_if<PluginRegistry::Versions>(&calls.front());
+        ASSERT_NE(versions, nullptr);
+        EXPECT_EQ(versions->product, "23, 2, 6, 0");
+        EXPECT_EQ(versions->file, "2015, 11, 8, 0");
+        EXPECT_EQ(versions->interfaceVersion, "22.0.0.0");
         const struct {
             int kind;
             const char* name;
@@ -75,13 +77,13 @@ TEST_F(PluginTest, RegistersVersionsAndFourFactoriesInOrder) {
         };
         for (std::size_t i = 0; i < 4; ++i) {
             SCOPED_TRACE(factories[i].name);
-            const auto& call = calls[i + 1];
-            ASSERT_FALSE(call.isVersions);
-            EXPECT_EQ(call.factory.kind, factories[i].kind);
-            EXPECT_EQ(call.factory.name, factories[i].name);
-            EXPECT_EQ(call.factory.procedure, "KovaroDatenbereitstellung");
-            EXPECT_EQ(call.factory.text, "");
-            EXPECT_TRUE(plugin_.has(call.factory.name));
+            const auto* factory = std::get_if<PluginRegistry::Factory>(&calls[i + 1]);
+            ASSERT_NE(factory, nullptr);
+            EXPECT_EQ(factory->kind, factories[i].kind);
+            EXPECT_EQ(factory->name, factories[i].name);
+            EXPECT_EQ(factory->procedure, "KovaroDatenbereitstellung");
+            EXPECT_EQ(factory->text, "");
+            EXPECT_TRUE(plugin_.has(factory->name));
         }
     }
 }

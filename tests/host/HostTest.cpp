@@ -1,3 +1,4 @@
+#include "host/PluginRegistry.h"
 #include "host/ProcessingInfoText.h"
 #include "host/RecipientResolver.h"
 #include "tools/terminal/Latin9.h"
@@ -7,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace qern::plugin2::host {
 namespace {
@@ -96,6 +99,36 @@ TEST(ProcessingInfoTextTest, SplitsPairsAndRejectsOtherShapes) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(splitProcessingInfo(bad), std::runtime_error);
     }
+}
+
+// A plugin may register again; the host goes by the last registration of each kind.
+TEST(PluginRegistryTest, AnswersFromTheLastRegistrationOfEachKind) {
+    PluginRegistry registry(false);
+    EXPECT_EQ(registry.versions(), nullptr);
+    EXPECT_EQ(registry.factoryFor(4), nullptr);
+    const std::string interfaceVersion = "3";
+    EXPECT_FALSE(registry.registerFactory(4, "first", "P", "t"));
+    EXPECT_FALSE(registry.registerVersions("1", "2", "old"));
+    registry.registerFactory(2, "data", "P", "");
+    registry.registerVersions("1", "2", interfaceVersion);
+    registry.registerFactory(4, "second", "Q", "");
+
+    ASSERT_EQ(registry.calls().size(), 5u);
+    EXPECT_TRUE(std::holds_alternative<PluginRegistry::Versions>(registry.calls()[1]));
+    const auto* versions = registry.versions();
+    ASSERT_NE(versions, nullptr);
+    EXPECT_EQ(versions->interfaceVersion, "3");
+    EXPECT_EQ(versions->interfaceVersionObject, &interfaceVersion);
+    std::vector<std::string> names;
+    for (const auto& factory : registry.factories())
+        names.push_back(factory.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "data", "second"}));
+    ASSERT_NE(registry.factoryFor(4), nullptr);
+    EXPECT_EQ(registry.factoryFor(4)->name, "second");
+    EXPECT_EQ(registry.factoryFor(4)->procedure, "Q");
+    ASSERT_NE(registry.factoryFor(2), nullptr);
+    EXPECT_EQ(registry.factoryFor(2)->name, "data");
+    EXPECT_EQ(registry.factoryFor(7), nullptr);
 }
 
 TEST(TerminalTest, Latin9BecomesUtf8) {

@@ -521,5 +521,88 @@ TEST_F(ValidationResultWriterTest, ListsWhatTheHostWantsUpToTheLimits) {
     }
 }
 
+// The render is a function of the result and the decisions alone: a host that is there and
+// would answer otherwise is never asked.
+TEST_F(ValidationResultWriterTest, RenderingFollowsTheDecisionsAndAsksTheHostNothing) {
+    HostAnswers filled;
+    filled.errors = 3;
+    filled.hints = 2;
+    filled.telenummer = "T1";
+    filled.ordnungsbegriff = "O1";
+    const ValidationResult result = resultFor(filled);
+    const struct {
+        ValidationDecisions decisions;
+        const char* want;
+    } cases[] = {
+        {{2, 1, false}, " E1 E2 H1"},
+        {{0, 2, true}, " H1 H2"},
+        {{1, 0, true}, " E1"},
+        {{0, 0, false}, " Erfolg()"},
+        {{0, 0, true}, " Erfolg(Telenummer=T1 Ordnungsbegriff=O1)"},
+        {{9, 9, false}, " E1 E2 E3 H1 H2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        HostAnswers refusing;
+        refusing.errorsWanted = false;
+        refusing.hintsWanted = false;
+        FakeHost host(refusing);
+        const std::string document = renderValidationResult(result, c.decisions);
+        EXPECT_EQ(records(document),
+                  std::string(validationRootElement) + " in " + validationNamespace + ":" + c.want);
+        EXPECT_EQ(host.questions(), "");
+    }
+    EXPECT_EQ(renderValidationResult(ValidationResult(), {0, 0, true}),
+              documentStart + "\r\n\t<Erfolg/>" + documentEnd);
+}
+
+TEST_F(ValidationResultWriterTest, DecidesTheCountsAndAsksForIdentifiersOnlyWithNothingListed) {
+    using Configure = void (*)(HostAnswers&);
+    const struct {
+        const char* name;
+        Configure configure;
+        ValidationDecisions want;
+    } cases[] = {
+        {"empty result, identifiers wanted",
+         [](HostAnswers& s) { s.identifiersWantedToo = true; },
+         {0, 0, true}},
+        {"25 errors cut to 20, hints cut by a setting",
+         [](HostAnswers& s) {
+             s.hinweiseMax = {0, 1};
+             s.errors = 25;
+             s.hints = 3;
+             s.identifiersWanted = true;
+         },
+         {20, 1, false}},
+        {"nothing wanted",
+         [](HostAnswers& s) {
+             s.errorsWanted = false;
+             s.hintsWanted = false;
+             s.errors = 2;
+             s.hints = 2;
+         },
+         {0, 0, false}},
+        {"limits of 0, identifiers wanted",
+         [](HostAnswers& s) {
+             s.fehlerMax = {0, 0};
+             s.hinweiseMax = {0, 0};
+             s.errors = 2;
+             s.hints = 2;
+             s.identifiersWanted = true;
+         },
+         {0, 0, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostAnswers answers;
+        c.configure(answers);
+        FakeHost host(answers);
+        const ValidationDecisions got = decideValidationResult(host.state(), resultFor(answers));
+        EXPECT_EQ(got.errorsListed, c.want.errorsListed);
+        EXPECT_EQ(got.hintsListed, c.want.hintsListed);
+        EXPECT_EQ(got.identifiersShown, c.want.identifiersShown);
+    }
+}
+
 }  // namespace
 }  // namespace pelu2

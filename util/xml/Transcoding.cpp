@@ -1,7 +1,7 @@
 #include "util/xml/Transcoding.h"
 
 #include "util/Lexical.h"
-#include "util/TextHelpers.h"
+#include "util/Text.h"
 #include "util/xml/XmlErrors.h"
 #include "util/xml/detail/XmlProcessState.h"
 

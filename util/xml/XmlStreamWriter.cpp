@@ -1,7 +1,6 @@
 #include "util/xml/XmlStreamWriter.h"
 
 #include "util/Text.h"
-#include "util/TextHelpers.h"
 
 namespace qern::util::xml {
 namespace {
