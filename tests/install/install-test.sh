@@ -75,8 +75,10 @@ quietly pkg-config --exists --print-errors "$pc"
 pkg-config --cflags "$pc" | grep -q "include/checkKovaroDatenbereitstellung" ||
   fail "pkg-config --cflags $pc: $(pkg-config --cflags "$pc")"
 libdir=$(pkg-config --variable=libdir "$pc")
+# CXX may carry options of its own (the i386 build's -m32).
+read -ra cxx <<<"${CXX:-c++}"
 # shellcheck disable=SC2046 # the flags are words
-quietly "${CXX:-c++}" -std=c++17 -o "$work/consumer-pc" "$source/tests/install/consumer/main.cpp" \
+quietly "${cxx[@]}" -std=c++17 -o "$work/consumer-pc" "$source/tests/install/consumer/main.cpp" \
   -DPLUGIN_FILE="\"$(pkg-config --variable=plugin "$pc")\"" \
   $(pkg-config --cflags --libs "$pc") -ldl -Wl,-rpath,"$libdir"
 check_consumer "$work/consumer-pc"
