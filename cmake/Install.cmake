@@ -1,14 +1,12 @@
 # Installs the plugin, the interface library, the host tool with its Land table, the
-# headers of the interfaces and the utility layer, and a package configuration.
+# layers with their public headers, a package configuration and pkg-config files.
 include(CMakePackageConfigHelpers)
 
 set(QERN_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/checkKovaroDatenbereitstellung)
 set(QERN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/checkKovaroDatenbereitstellung)
 
-set_target_properties(qern_core PROPERTIES EXPORT_NAME core)
-target_include_directories(qern_core PUBLIC $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/qern>)
-
-install(TARGETS qernplugin2 qern_core EXPORT checkKovaroDatenbereitstellungTargets
+get_property(QERN_LAYERS GLOBAL PROPERTY QERN_LAYERS)
+install(TARGETS qernplugin2 ${QERN_LAYERS} qern_core EXPORT checkKovaroDatenbereitstellungTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -21,13 +19,18 @@ if(QERN_RUNTIME_DLLS)
 endif()
 install(FILES host/data/land-table.csv DESTINATION ${QERN_INSTALL_DATADIR})
 
-foreach(dir iface util validation)
+# Public headers only: a layer's internals live in detail/ folders, and the plugin's
+# export macro is the entry points' own. One folder of the project's name holds them, so
+# that their util/ can't clash with a consumer's.
+foreach(dir iface util validation plugin)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${dir}/
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qern/${dir}
-    FILES_MATCHING PATTERN "*.h")
+    DESTINATION ${QERN_INSTALL_INCLUDEDIR}/${dir}
+    FILES_MATCHING PATTERN "*.h"
+    PATTERN detail EXCLUDE
+    PATTERN Export.h EXCLUDE)
 endforeach()
 install(FILES host/qernplugin2/FactoryFuncs.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qern/host/qernplugin2)
+  DESTINATION ${QERN_INSTALL_INCLUDEDIR}/host/qernplugin2)
 
 install(EXPORT checkKovaroDatenbereitstellungTargets
   NAMESPACE Qern::
@@ -47,6 +50,11 @@ install(FILES
 # Relative to the file itself, so the installed tree can be moved or given another prefix.
 file(RELATIVE_PATH QERN_PC_TO_PREFIX
   /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
-configure_file(cmake/qernplugin2.pc.in ${PROJECT_BINARY_DIR}/qernplugin2.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/qernplugin2.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The core's file names its libraries in link order, users before what they use; the
+# interface library comes with qernplugin2's file. They are static, so what they use goes
+# into their users' link: Xerces is required outright, not privately, and a plain
+# `pkg-config --libs` links.
+foreach(pc qernplugin2 checkKovaroDatenbereitstellung)
+  configure_file(cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
