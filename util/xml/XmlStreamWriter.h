@@ -41,6 +41,9 @@ public:
 /// The other failures are documented at their operations; what was appended before them
 /// stays appended. Every failure throws `XmlStreamWriterException`, and the writer stays
 /// usable. Destroying the writer writes nothing.
+///
+/// Writers share nothing that changes, so several may write on different threads at once;
+/// one writer serves one thread at a time.
 class XmlStreamWriter {
 public:
     /// Appends to `output`, which must outlive the writer and is never cleared. `encoding`

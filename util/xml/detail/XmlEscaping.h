@@ -33,8 +33,9 @@ inline constexpr ByteKinds verbatimBytes = byteKinds("");
 inline constexpr ByteKinds textBytes = byteKinds("&<>");
 inline constexpr ByteKinds attributeBytes = byteKinds("&<>\"");
 
-/// Throws `XmlStreamWriterException` "Zeichen 0xNN ist in XML nicht erlaubt" for the first
-/// forbidden byte at or after `from`.
+/// The rest of `checkBytes` from `from`, the first byte that is not plain: throws
+/// `XmlStreamWriterException` "Zeichen 0xNN ist in XML nicht erlaubt" for the first
+/// forbidden byte from there on, and returns `from`.
 std::size_t checkBytesFrom(const char* data, std::size_t length, std::size_t from,
                            const ByteKinds& kinds);
 
