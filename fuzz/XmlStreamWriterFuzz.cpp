@@ -159,14 +159,16 @@ std::string withoutWhitespace(const std::string& text) {
     return out;
 }
 
+enum class NodeKind { Element, Text, Comment, Instruction };
+
 struct Node {
-    enum Kind { Element, Text, Comment, Instruction } kind = Element;
+    NodeKind kind = NodeKind::Element;
     std::string name;  // element name, instruction target
     std::string content;
     std::map<std::string, std::string> attributes;
     std::vector<std::unique_ptr<Node>> children;
 
-    Node* add(Kind k, const std::string& n, const std::string& c) {
+    Node* add(NodeKind k, const std::string& n, const std::string& c) {
         auto child = std::make_unique<Node>();
         child->kind = k;
         child->name = n;
@@ -186,25 +188,25 @@ std::string canonical(const Node& node, bool indent) {
         if (!text.empty()) out += "T(" + text + ")";
         run.clear();
     };
-    if (node.kind == Node::Element) {
+    if (node.kind == NodeKind::Element) {
         out += "<" + node.name;
         for (const auto& [name, value] : node.attributes)
             out += " " + name + "=[" + value + "]";
         out += ">";
     }
     for (const auto& child : node.children) {
-        if (child->kind == Node::Text) {
+        if (child->kind == NodeKind::Text) {
             run += child->content;
             continue;
         }
         flushRun();
-        if (child->kind == Node::Element) out += canonical(*child, indent);
-        if (child->kind == Node::Comment) out += "C(" + child->content + ")";
-        if (child->kind == Node::Instruction)
+        if (child->kind == NodeKind::Element) out += canonical(*child, indent);
+        if (child->kind == NodeKind::Comment) out += "C(" + child->content + ")";
+        if (child->kind == NodeKind::Instruction)
             out += "P(" + child->name + "|" + child->content + ")";
     }
     flushRun();
-    if (node.kind == Node::Element) out += "</>";
+    if (node.kind == NodeKind::Element) out += "</>";
     return out;
 }
 
@@ -234,7 +236,7 @@ public:
             if (rootSeen_) valid_ = false;
             rootSeen_ = true;
         }
-        Node* element = open_.back()->add(Node::Element, name, "");
+        Node* element = open_.back()->add(NodeKind::Element, name, "");
         pending_ = element;
         if (!empty) open_.push_back(element);
         if (!namespaceDeclared_) {
@@ -272,12 +274,12 @@ public:
         close();
         if (text.empty()) return;
         if (depth() == 0) valid_ = false;
-        open_.back()->add(Node::Text, "", normalizeLineEnds(text));
+        open_.back()->add(NodeKind::Text, "", normalizeLineEnds(text));
         hasOutput_ = true;
     }
     void comment(const std::string& text) {
         close();
-        open_.back()->add(Node::Comment, "", normalizeLineEnds(text));
+        open_.back()->add(NodeKind::Comment, "", normalizeLineEnds(text));
         hasOutput_ = true;
     }
     void instruction(const std::string& target, const std::string& data) {
@@ -293,7 +295,7 @@ public:
         }
         std::string text = normalizeLineEnds(escaped);
         text.erase(0, text.find_first_not_of(" \t\n"));
-        open_.back()->add(Node::Instruction, target, text);
+        open_.back()->add(NodeKind::Instruction, target, text);
         hasOutput_ = true;
     }
     void setDefaultNamespace(const std::string& uri) { defaultNamespace_ = uri; }
@@ -334,7 +336,7 @@ void readBack(const xercesc::DOMNode& from, Node& into) {
          child = child->getNextSibling()) {
         switch (child->getNodeType()) {
             case xercesc::DOMNode::ELEMENT_NODE: {
-                Node* element = into.add(Node::Element, narrow(child->getNodeName()), "");
+                Node* element = into.add(NodeKind::Element, narrow(child->getNodeName()), "");
                 const xercesc::DOMNamedNodeMap* attributes = child->getAttributes();
                 for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i) {
                     const xercesc::DOMNode* attribute = attributes->item(i);
@@ -346,13 +348,13 @@ void readBack(const xercesc::DOMNode& from, Node& into) {
             }
             case xercesc::DOMNode::TEXT_NODE:
             case xercesc::DOMNode::CDATA_SECTION_NODE:
-                into.add(Node::Text, "", narrow(child->getNodeValue()));
+                into.add(NodeKind::Text, "", narrow(child->getNodeValue()));
                 break;
             case xercesc::DOMNode::COMMENT_NODE:
-                into.add(Node::Comment, "", narrow(child->getNodeValue()));
+                into.add(NodeKind::Comment, "", narrow(child->getNodeValue()));
                 break;
             case xercesc::DOMNode::PROCESSING_INSTRUCTION_NODE:
-                into.add(Node::Instruction, narrow(child->getNodeName()),
+                into.add(NodeKind::Instruction, narrow(child->getNodeName()),
                          narrow(child->getNodeValue()));
                 break;
             default:

@@ -1,13 +1,10 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
-#include <map>
-#include <optional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qern::util::xml {
 
@@ -44,11 +41,15 @@ public:
 /// The other failures are documented at their operations; what was appended before them
 /// stays appended. Every failure throws `XmlStreamWriterException`, and the writer stays
 /// usable. Destroying the writer writes nothing.
+///
+/// Writers share nothing that changes, so several may write on different threads at once;
+/// one writer serves one thread at a time.
 class XmlStreamWriter {
 public:
     /// Appends to `output`, which must outlive the writer and is never cleared. `encoding`
     /// is only the name written into the XML declaration.
     XmlStreamWriter(std::string& output, std::string_view encoding, bool indent);
+    ~XmlStreamWriter();
 
     XmlStreamWriter(const XmlStreamWriter&) = delete;
     XmlStreamWriter& operator=(const XmlStreamWriter&) = delete;
@@ -131,55 +132,10 @@ public:
     void writeRaw(const char* data, std::size_t length);
 
 private:
-    enum class PendingTag { None, EmptyTag, StartTag };
+    // The state lives in the source file, so that this header shows only the contract.
+    struct State;
 
-    /// The prefix set for `uri` (empty for the default namespace); throws as `getPrefix`.
-    std::string_view prefixOf(std::string_view uri) const;
-    /// The same, or nothing where `prefixOf` throws.
-    std::optional<std::string_view> findPrefix(std::string_view uri) const;
-
-    void append(const char* data, std::size_t length);
-    void append(std::string_view text);
-    void append(char c);
-    /// Text-escaped, from a text that has passed the byte check.
-    void appendText(const char* data, std::size_t length, std::size_t firstEscaped);
-    /// "<" and the name, which has been checked, after the pending tag is closed.
-    /// `prefix`:`localName`, or `localName` alone for an empty prefix.
-    void appendName(std::string_view prefix, std::string_view localName);
-    void beginTag(std::string_view prefix, std::string_view localName);
-    /// Begins a start or empty-element tag.
-    void startTag(std::string_view prefix, std::string_view localName, PendingTag tag);
-    /// A whole element with a text that has passed the byte check.
-    void textElement(std::string_view prefix, std::string_view localName, std::string_view text,
-                     std::size_t firstEscaped);
-    void closePendingTag();
-    void breakLine();
-    void declareDefaultNamespace();
-    /// Refuses a tag whose automatic default-namespace declaration could not be written.
-    void requireDeclarableNamespace() const;
-    void requireOpenTag() const;
-    /// Refuses a value with a forbidden byte and a name the tag already has, then appends.
-    void checkedAttribute(std::string_view prefix, std::string_view localName,
-                          std::string_view value);
-    void appendAttribute(std::string_view prefix, std::string_view localName,
-                         std::string_view value, std::size_t firstEscaped);
-
-    std::string encoding_;
-    std::string& output_;
-    // The names of the open elements one after the other, and where each begins: no
-    // string per element.
-    std::string openNames_;
-    std::vector<std::size_t> openStarts_;
-    // The names of the attributes of the pending tag, kept the same way.
-    std::string tagAttributeNames_;
-    std::vector<std::size_t> tagAttributeStarts_;
-    std::map<std::string, std::string, std::less<>> prefixes_;
-    std::string defaultNamespace_;
-    bool defaultNamespaceDeclared_ = false;
-    PendingTag pendingTag_ = PendingTag::None;
-    bool indent_;
-    bool hasOutput_ = false;
-    bool endTagOnNewLine_ = false;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace qern::util::xml

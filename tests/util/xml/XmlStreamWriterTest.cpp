@@ -764,6 +764,55 @@ TEST(XmlStreamWriterTest, DeclaresNamespacesAndWritesPrefixesAsLookedUp) {
     EXPECT_EQ(out, "<r xmlns=\"urn:d\"><c xmlns=\"urn:y\"");
 }
 
+// The automatic declaration goes onto the first element tag, whichever form writes it, and
+// onto no later one.
+TEST(XmlStreamWriterTest, DeclaresTheDefaultNamespaceOnTheFirstElementOfEveryForm) {
+    const struct {
+        const char* name;
+        Events first;
+        const char* want;
+    } cases[] = {
+        {"start element", [](XmlStreamWriter& w) { w.writeStartElement("f"); },
+         "<f xmlns=\"urn:d&amp;\"><g/></f>"},
+        {"prefixed start element",
+         [](XmlStreamWriter& w) { w.writeStartElement("p", "f", "urn:u"); },
+         "<p:f xmlns=\"urn:d&amp;\"><g/></p:f>"},
+        {"start element of the default namespace",
+         [](XmlStreamWriter& w) { w.writeStartElement("urn:d&", "f"); },
+         "<f xmlns=\"urn:d&amp;\"><g/></f>"},
+        {"empty element", [](XmlStreamWriter& w) { w.writeEmptyElement("f"); },
+         "<f xmlns=\"urn:d&amp;\"/><g/>"},
+        {"prefixed empty element",
+         [](XmlStreamWriter& w) { w.writeEmptyElement("p", "urn:u", "f"); },
+         "<p:f xmlns=\"urn:d&amp;\"/><g/>"},
+        {"text element", [](XmlStreamWriter& w) { w.writeTextElement("f", "t"); },
+         "<f xmlns=\"urn:d&amp;\">t</f><g/>"},
+        {"empty text element", [](XmlStreamWriter& w) { w.writeTextElement("f", ""); },
+         "<f xmlns=\"urn:d&amp;\"/><g/>"},
+        {"text element of a namespace",
+         [](XmlStreamWriter& w) {
+             w.setPrefix("p", "urn:x");
+             w.writeTextElement("urn:x", "f", "t");
+         },
+         "<p:f xmlns=\"urn:d&amp;\">t</p:f><g/>"},
+        {"text element if not empty",
+         [](XmlStreamWriter& w) { w.writeTextElementIfNotEmpty("f", "t"); },
+         "<f xmlns=\"urn:d&amp;\">t</f><g/>"},
+        {"no element at all", [](XmlStreamWriter& w) { w.writeTextElementIfNotEmpty("f", ""); },
+         "<g xmlns=\"urn:d&amp;\"/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        XmlStreamWriter writer(out, "ISO-8859-15", false);
+        writer.setDefaultNamespace("urn:d&");
+        c.first(writer);
+        writer.writeEmptyElement("g");
+        writer.writeEndDocument();
+        EXPECT_EQ(out, c.want);
+    }
+}
+
 TEST(XmlStreamWriterTest, RefusesAnAttributeTheTagAlreadyHas) {
     const Events declaring = [](XmlStreamWriter& w) {
         w.setDefaultNamespace("urn:d");
@@ -843,6 +892,51 @@ TEST(XmlStreamWriterTest, RefusesAnAttributeTheTagAlreadyHas) {
     EXPECT_EQ(out,
               "<r xmlns=\"urn:d\" k=\"1\" p:k=\"2\" xmlns:p=\"urn:x\"><c xmlns=\"urn:y\" "
               "k=\"3\"><e k=\"4\"/><f xmlns=\"urn:z\"></f></c></r>");
+}
+
+// A tag's attribute names are compared whole: a name as long as another, or with another
+// prefix, is none that the tag has.
+TEST(XmlStreamWriterTest, TellsApartAttributeNamesOfTheSameLength) {
+    const struct {
+        const char* name;
+        Events events;
+        const char* want;
+    } cases[] = {
+        {"plain, then prefixed",
+         [](XmlStreamWriter& w) {
+             w.writeAttribute("pxk", "1");
+             w.writeAttribute("p", "urn:u", "k", "2");
+         },
+         "<e xmlns=\"urn:d\" pxk=\"1\" p:k=\"2\"/>"},
+        {"prefixed, then plain",
+         [](XmlStreamWriter& w) {
+             w.writeAttribute("p", "urn:u", "k", "1");
+             w.writeAttribute("pxk", "2");
+         },
+         "<e xmlns=\"urn:d\" p:k=\"1\" pxk=\"2\"/>"},
+        {"two prefixes",
+         [](XmlStreamWriter& w) {
+             w.writeAttribute("p", "urn:u", "k", "1");
+             w.writeAttribute("q", "urn:u", "k", "2");
+         },
+         "<e xmlns=\"urn:d\" p:k=\"1\" q:k=\"2\"/>"},
+        {"beside the automatic declaration",
+         [](XmlStreamWriter& w) {
+             w.writeAttribute("xmlnz", "1");
+             w.writeNamespace("x", "urn:x");
+         },
+         "<e xmlns=\"urn:d\" xmlnz=\"1\" xmlns:x=\"urn:x\"/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        XmlStreamWriter writer(out, "ISO-8859-15", false);
+        writer.setDefaultNamespace("urn:d");
+        writer.writeEmptyElement("e");
+        c.events(writer);
+        writer.writeEndDocument();
+        EXPECT_EQ(out, c.want);
+    }
 }
 
 TEST_F(XmlStreamWriterXercesTest, TextAndAttributesReadBackAsWritten) {
