@@ -345,14 +345,27 @@ TEST(XmlReaderTest, ReadsToTheEndWhileALimitedQueryIsUnsatisfied) {
 }
 
 TEST(XmlReaderTest, AQueryWithChildrenNeverStopsEarly) {
-    const std::string text = "<Q><F><N>1</N></F><kaputt></Q>";
-    XmlQuery records("/Q/F", 1);
-    records.add(XmlQuery("N", 1));
-    XmlQuery root;
-    const std::int32_t handle = root.add(records);
-    const XmlReadResult result = read(text, root);
-    EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
-    EXPECT_TRUE(result.found(handle));
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"fault after the only match", "<Q><F><N>1</N></F><kaputt></Q>"},
+        // Beyond its limit the query's children find their own again, all limited too.
+        {"fault after a match beyond the limit", "<Q><F><N>1</N></F><F><N>2</N></F><kaputt></Q>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlQuery records("/Q/F", 1);
+        const std::int32_t number = records.add(XmlQuery("N", 1));
+        XmlQuery root;
+        const std::int32_t handle = root.add(records);
+        const XmlReadResult result = read(c.text, root);
+        EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+        EXPECT_TRUE(result.found(handle));
+        const std::vector<XmlReadResult> groups = result.subResults(handle);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].values(number), std::vector<std::string>{"1"});
+    }
 }
 
 TEST(XmlReaderTest, StopPathEndsTheReadBeforeTheElementsAttributes) {
