@@ -82,16 +82,6 @@ void XmlQueryTree::linkNodes(Node& node) {
     }
 }
 
-bool XmlQueryTree::complete() const {
-    // A query is complete once it has as many matches as it may take; a read whose queries
-    // are all complete stops. A query without a limit never is, and neither is one with
-    // children: its matches are counted as they end, after those of its children, and what
-    // the children find goes into a group per match, so that such a read goes on to the end
-    // of the document. A query whose path is empty stands for the document and takes
-    // nothing itself: it is complete when its children are.
-    return completable_ && childrenComplete(root_);
-}
-
 bool XmlQueryTree::childrenComplete(const Node& node) {
     return std::all_of(node.children.begin(), node.children.end(), [](const Node& child) {
         if (child.pattern->isEmpty()) return childrenComplete(child);
@@ -120,10 +110,6 @@ XmlMatches XmlQueryTree::takeMatches() {
     if (!rootEntry_.groups.empty()) matches.entries = std::move(rootEntry_.groups.front());
     matches.paths = std::move(paths_);
     return matches;
-}
-
-bool XmlQueryTree::record(const XPath& here, const char* start, std::uint32_t length) {
-    return recordBelow(root_, here, start, length);
 }
 
 MatchResult XmlQueryTree::matchChild(const XPath& here, const Node& node, const Node& child) const {

@@ -28,10 +28,17 @@ public:
 
     /// Records `length` bytes at `start` for every query whose path names the place `here`,
     /// within its limit; false when none took it.
-    bool record(const XPath& here, const char* start, std::uint32_t length);
+    bool record(const XPath& here, const char* start, std::uint32_t length) {
+        return recordBelow(root_, here, start, length);
+    }
     /// Whether every query has all it may take, so that the rest of the document can add
-    /// nothing.
-    bool complete() const;
+    /// nothing. A query is complete once it has as many matches as it may take. One
+    /// without a limit never is, and neither is one with children: its matches are counted
+    /// as they end, after those of its children, and what the children find goes into a
+    /// group per match, so that such a read goes on to the end of the document. A query
+    /// whose path is empty stands for the document and takes nothing itself: it is
+    /// complete when its children are.
+    bool complete() const { return completable_ && childrenComplete(root_); }
 
     /// Whether some query may take an attribute at all, and one named `localName`.
     bool wantsAttributes() const { return attributesWanted_; }

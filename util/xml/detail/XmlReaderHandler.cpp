@@ -36,12 +36,6 @@ XmlReaderHandler::XmlReaderHandler(const XmlReadRequest& request, XmlReaderState
 
 XmlReaderHandler::~XmlReaderHandler() = default;
 
-bool XmlReaderHandler::shouldStop() const {
-    // The payload behind the header can be huge: the rest of the document is never scanned
-    // once the element at the stop path begins, or once every query has what it asked for.
-    return stopPathReached_ || queriesComplete_;
-}
-
 bool XmlReaderHandler::record(const char* start, std::uint32_t length) {
     if (!queries_.record(state_.currentPath, start, length)) return false;
     if (queries_.complete()) queriesComplete_ = true;

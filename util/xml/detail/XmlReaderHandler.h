@@ -27,8 +27,10 @@ public:
     XmlReaderHandler(const XmlReadRequest& request, XmlReaderState& state);
     ~XmlReaderHandler() override;
 
-    /// Whether the rest of the document is left unread.
-    bool shouldStop() const;
+    /// Whether the rest of the document is left unread. The payload behind the header can
+    /// be huge: it is never scanned once the element at the stop path begins, or once every
+    /// query has what it asked for.
+    bool shouldStop() const { return stopPathReached_ || queriesComplete_; }
     /// Copies what an early stop left unread to a transformation's output.
     void copyRest() { copier_.copyRest(); }
     /// What was recorded so far; no entries when nothing matched.

@@ -45,23 +45,6 @@ void XmlSpanLocator::sniff(bool unitsFromBytes) {
     mark_ = markLength(text_, length_);
 }
 
-std::uint32_t XmlSpanLocator::openElement(std::uint64_t parserOffset) {
-    if (!offsetSettled_) settleOffsetBase(textOffset(parserOffset));
-    const std::uint32_t tagEnd = textOffset(parserOffset);
-    contentStarts_.push_back(tagEnd);
-    return tagEnd;
-}
-
-bool XmlSpanLocator::closeElement(std::uint64_t parserOffset, XmlContentSpan& span) {
-    if (contentStarts_.empty()) return false;
-    span.after = textOffset(parserOffset);
-    span.end = tagStartBefore(span.after);
-    span.start = contentStarts_.back();
-    span.length = span.start < span.end ? span.end - span.start : 0;
-    contentStarts_.pop_back();
-    return true;
-}
-
 void XmlSpanLocator::settleOffsetBase(std::uint32_t tagEnd) {
     // Whether the parser counts a byte-order mark depends on whether an XML declaration
     // follows it; the root's start tag, which ends in ">", tells which it did.

@@ -52,10 +52,23 @@ public:
     /// The offset after the start tag the parser has just read, in bytes of the text; it
     /// is pushed as the start of that element's content. The first start tag settles how
     /// the parser counts a byte-order mark.
-    std::uint32_t openElement(std::uint64_t parserOffset);
+    std::uint32_t openElement(std::uint64_t parserOffset) {
+        if (!offsetSettled_) settleOffsetBase(textOffset(parserOffset));
+        const std::uint32_t tagEnd = textOffset(parserOffset);
+        contentStarts_.push_back(tagEnd);
+        return tagEnd;
+    }
     /// The span of the innermost open element, whose end tag the parser has just read;
     /// false when no element is open.
-    bool closeElement(std::uint64_t parserOffset, XmlContentSpan& span);
+    bool closeElement(std::uint64_t parserOffset, XmlContentSpan& span) {
+        if (contentStarts_.empty()) return false;
+        span.after = textOffset(parserOffset);
+        span.end = tagStartBefore(span.after);
+        span.start = contentStarts_.back();
+        span.length = span.start < span.end ? span.end - span.start : 0;
+        contentStarts_.pop_back();
+        return true;
+    }
 
     /// The "<" of the tag that ends at `end`, or `end` when there is none.
     std::uint32_t tagStartBefore(std::uint32_t end) const;
