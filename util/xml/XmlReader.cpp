@@ -5,6 +5,7 @@
 #include "util/xml/XmlValueTranscoder.h"
 #include "util/xml/detail/MemoryInputSource.h"
 #include "util/xml/detail/ParserMessages.h"
+#include "util/xml/detail/StateLease.h"
 #include "util/xml/detail/XmlDeclaredEntities.h"
 #include "util/xml/detail/XmlDocumentEncoding.h"
 #include "util/xml/detail/XmlEncodingHandler.h"
@@ -12,7 +13,6 @@
 #include "util/xml/detail/XmlProcessState.h"
 #include "util/xml/detail/XmlReadRequest.h"
 #include "util/xml/detail/XmlReaderHandler.h"
-#include "util/xml/detail/XmlStateLease.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -31,7 +31,7 @@ namespace {
 // in a declaration it could not finish, leaves a state that is never reused.)
 class VersionCheck {
 public:
-    VersionCheck(XmlStateLease& lease, const XmlEncodingHandler& encoding)
+    VersionCheck(StateLease& lease, const XmlEncodingHandler& encoding)
         : lease_(lease), encoding_(encoding) {}
     ~VersionCheck() {
         if (encoding_.declarationSeen() && !encoding_.version10()) lease_.discard();
@@ -40,7 +40,7 @@ public:
     VersionCheck& operator=(const VersionCheck&) = delete;
 
 private:
-    XmlStateLease& lease_;
+    StateLease& lease_;
     const XmlEncodingHandler& encoding_;
 };
 
@@ -118,7 +118,7 @@ XmlReadResult resultOfParseError(const xercesc::SAXParseException& e, const XmlR
 // the state of a failed parse is never continued or reused.
 XmlReadResult readOnLeasedState(const XmlReadRequest& request) {
     sharedTranscoder();
-    XmlStateLease lease(request.holder);
+    StateLease lease(request.holder);
     XmlReaderState& state = lease.state();
     // A bad path fails here, before the state counts as started.
     XmlReaderHandler handler(request, state);

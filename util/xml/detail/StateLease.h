@@ -14,9 +14,9 @@ namespace qern::util::xml {
 /// destroying a SAX2 reader costs more than a read of a payload's header, so one-off reads
 /// reuse a reader and the storage its stacks have grown. A state in use is never idle: a read
 /// started while another runs (from a transformation function) gets one of its own.
-class XmlStateLease {
+class StateLease {
 public:
-    explicit XmlStateLease(XmlReaderStateHolder* holder) {
+    explicit StateLease(XmlReaderStateHolder* holder) {
         if (holder != nullptr) {
             state_ = &holder->state();
         } else {
@@ -24,11 +24,11 @@ public:
             state_ = own_.get();
         }
     }
-    ~XmlStateLease() {
+    ~StateLease() {
         if (own_ && !discarded_) XmlThreadState::get().giveIdleState(std::move(own_));
     }
-    XmlStateLease(const XmlStateLease&) = delete;
-    XmlStateLease& operator=(const XmlStateLease&) = delete;
+    StateLease(const StateLease&) = delete;
+    StateLease& operator=(const StateLease&) = delete;
 
     XmlReaderState& state() { return *state_; }
     /// The state is destroyed, not kept, when the read ends.
