@@ -14,14 +14,6 @@ namespace {
 
 constexpr std::size_t kBits = 64;
 
-// The rule of `XPath::match` for two steps, neither of them a gap.
-bool sameStep(const XPathStep& pattern, const XPathStep& concrete) {
-    const bool positionsAgree = pattern.position == XPathStep::kAnyPosition ||
-                                concrete.position == XPathStep::kAnyPosition ||
-                                pattern.position == concrete.position;
-    return positionsAgree && pattern.kind == concrete.kind && pattern.name == concrete.name;
-}
-
 std::uint64_t bit(std::size_t position) {
     return std::uint64_t{1} << (position % kBits);
 }
@@ -111,7 +103,7 @@ void PathMatcher::descend(const XPathStep& step) {
             for (std::uint64_t candidates = entry.reached & ~pattern.gaps & ~pattern.end;
                  candidates != 0; candidates &= candidates - 1) {
                 const auto position = static_cast<std::size_t>(__builtin_ctzll(candidates));
-                if (sameStep(steps[position], step)) taken |= bit(position);
+                if (steps[position].matches(step)) taken |= bit(position);
             }
             std::uint64_t next = inGap | (taken << 1);
             const bool full = (next & pattern.end) != 0;
@@ -141,7 +133,7 @@ void PathMatcher::descend(const XPathStep& step) {
                  candidates &= candidates - 1) {
                 const std::size_t position =
                     k * kBits + static_cast<std::size_t>(__builtin_ctzll(candidates));
-                if (position < pattern.size && sameStep(steps[position], step)) {
+                if (position < pattern.size && steps[position].matches(step)) {
                     taken |= bit(position);
                 }
             }

@@ -10,13 +10,6 @@ namespace qern::util::xml {
 
 namespace {
 
-// A pattern step against a concrete step, neither of them a gap.
-bool sameStep(const XPathStep& p, const XPathStep& q) {
-    const bool positionsAgree = p.position == XPathStep::kAnyPosition ||
-                                q.position == XPathStep::kAnyPosition || p.position == q.position;
-    return positionsAgree && p.kind == q.kind && p.name == q.name;
-}
-
 // A position of up to nine digits needs no general conversion; everything else gets it,
 // with its failures.
 std::int32_t parsePosition(const std::string& text, std::size_t begin, std::size_t end) {
@@ -113,7 +106,7 @@ MatchResult XPath::matchFrom(const XPath& concrete, std::size_t i, std::size_t j
         const XPathStep& p = steps_[i];
         const XPathStep& q = concrete.steps_[j];
         if (p.kind == XPathStep::kGap || q.kind == XPathStep::kGap) break;
-        if (!sameStep(p, q)) return MatchResult::None;
+        if (!p.matches(q)) return MatchResult::None;
         ++i;
         ++j;
     }
@@ -144,7 +137,7 @@ MatchResult XPath::matchGaps(const XPath& concrete, std::size_t i0, std::size_t 
             } else if (q.kind == XPathStep::kGap) {
                 row[at] = best(best(next[at], next[at + 1]), row[at + 1]);
             } else {
-                row[at] = sameStep(p, q) ? next[at + 1] : MatchResult::None;
+                row[at] = p.matches(q) ? next[at + 1] : MatchResult::None;
             }
         }
         std::swap(row, next);

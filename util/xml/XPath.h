@@ -18,6 +18,15 @@ struct XPathStep {
     std::int32_t position = kAnyPosition;  ///< 1-based among same-named siblings, -1 = any
     std::int32_t kind = kElement;          ///< kElement, kAttribute or kGap
 
+    /// Whether this step of a pattern names the concrete step `place`, neither of them a
+    /// gap: the same kind and name, at the same position unless either allows any. Every
+    /// matcher of paths compares steps by this rule.
+    bool matches(const XPathStep& place) const {
+        const bool positionsAgree = position == kAnyPosition || place.position == kAnyPosition ||
+                                    position == place.position;
+        return positionsAgree && kind == place.kind && name == place.name;
+    }
+
     bool operator==(const XPathStep& other) const {
         return name == other.name && position == other.position && kind == other.kind;
     }

@@ -345,14 +345,27 @@ TEST(XmlReaderTest, ReadsToTheEndWhileALimitedQueryIsUnsatisfied) {
 }
 
 TEST(XmlReaderTest, AQueryWithChildrenNeverStopsEarly) {
-    const std::string text = "<Q><F><N>1</N></F><kaputt></Q>";
-    XmlQuery records("/Q/F", 1);
-    records.add(XmlQuery("N", 1));
-    XmlQuery root;
-    const std::int32_t handle = root.add(records);
-    const XmlReadResult result = read(text, root);
-    EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
-    EXPECT_TRUE(result.found(handle));
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"fault after the only match", "<Q><F><N>1</N></F><kaputt></Q>"},
+        // Beyond its limit the query's children find their own again, all limited too.
+        {"fault after a match beyond the limit", "<Q><F><N>1</N></F><F><N>2</N></F><kaputt></Q>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlQuery records("/Q/F", 1);
+        const std::int32_t number = records.add(XmlQuery("N", 1));
+        XmlQuery root;
+        const std::int32_t handle = root.add(records);
+        const XmlReadResult result = read(c.text, root);
+        EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+        EXPECT_TRUE(result.found(handle));
+        const std::vector<XmlReadResult> groups = result.subResults(handle);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].values(number), std::vector<std::string>{"1"});
+    }
 }
 
 TEST(XmlReaderTest, StopPathEndsTheReadBeforeTheElementsAttributes) {
@@ -550,6 +563,40 @@ std::string inUnits(const std::string& ascii, std::size_t width, bool bigEndian,
     for (const char c : ascii)
         unit(c, '\0');
     return text;
+}
+
+// The parser counts a byte-order mark only when an XML declaration follows it.
+TEST(XmlReaderTest, SpansBehindAByteOrderMarkLieWhereItsBytesAre) {
+    const std::string bare = "<A b=\"x\">v</A>";
+    const std::string declaredUtf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + bare;
+    const std::string declaredUtf16 = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + bare;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* expected;
+        std::size_t width;
+        bool bigEndian;
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF" + bare, "", 1, false},
+        {"UTF-8, declared", "\xEF\xBB\xBF" + declaredUtf8, "", 1, false},
+        {"UTF-8, declared and expected", "\xEF\xBB\xBF" + declaredUtf8, "UTF-8", 1, false},
+        {"UTF-16LE", inUnits(bare, 2, false, true), "", 2, false},
+        {"UTF-16LE, declared", inUnits(declaredUtf16, 2, false, true), "", 2, false},
+        {"UTF-16LE, declared and expected", inUnits(declaredUtf16, 2, false, true), "UTF-16", 2,
+         false},
+        {"UTF-16BE, declared", inUnits(declaredUtf16, 2, true, true), "", 2, true},
+        {"UTF-16BE", inUnits(bare, 2, true, true), "", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlQuery root;
+        const std::int32_t element = root.add(XmlQuery("/A", 1));
+        const std::int32_t attribute = root.add(XmlQuery("/A/@b", 1));
+        const XmlReadResult result = read(c.text, root, c.expected);
+        EXPECT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(spanOf(result, element), inUnits("v", c.width, c.bigEndian, false));
+        EXPECT_EQ(spanOf(result, attribute), inUnits("x", c.width, c.bigEndian, false));
+    }
 }
 
 // The parser decodes these documents well, but the spans can't be found in them: a place

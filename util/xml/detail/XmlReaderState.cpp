@@ -61,17 +61,12 @@ bool XmlReaderState::recycle() {
     entityGuard.setLocator(nullptr);
     entityGuard.clear();
     locator = nullptr;
-    currentOffset = 0;
-    spans.clear();
+    spans.reset();
     currentPath.clear();
     encodingName.clear();
     sourceEncoding.clear();
-    layout = XmlUnitLayout();
-    offsetBase = 0;
-    offsetSettled = false;
     nameTranscoder.reset();
     moreToCome = true;
-    copiedUpTo = 0;
     used_ = 0;
     levels_.assign(1, Level());
     buckets_.clear();

@@ -5,6 +5,7 @@
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReaderStateHolder.h"
 #include "util/xml/detail/ParserSecurity.h"
+#include "util/xml/detail/XmlSpanLocator.h"
 
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/InputSource.hpp>
@@ -18,13 +19,6 @@
 #include <vector>
 
 namespace qern::util::xml {
-
-/// How the bytes of a document hold the ASCII characters of its markup.
-struct XmlUnitLayout {
-    /// Bytes per code unit: 1, 2 for UTF-16, or 4 for UTF-32, whose markup is not located.
-    std::uint32_t width = 1;
-    bool bigEndian = false;
-};
 
 /// What a read leaves behind so that a later read on the same text can continue the
 /// parse where it stopped. Belongs to the reader; callers hold it through
@@ -67,23 +61,17 @@ public:
     EntityDeclarationGuard entityGuard;
     const xercesc::Locator* locator = nullptr;
 
-    std::uint32_t currentOffset = 0;
-    std::vector<std::uint32_t> spans;  ///< per open element: the offset after its start tag
+    /// The document's bytes as the parser's offsets locate them, with its open elements.
+    XmlSpanLocator spans;
     XPath currentPath;
     /// The name the output transcoder of values is made for: the declared encoding of a read
     /// with an expected encoding, "ISO-8859-15" otherwise. Empty until a first read.
     std::string encodingName;
     /// The encoding the parser decoded the document with; fragments are parsed in it.
     std::string sourceEncoding;
-    XmlUnitLayout layout;
-    /// Added to the parser's offsets: without an XML declaration the parser leaves a
-    /// byte-order mark out of its count. Settled at the first start tag.
-    std::uint32_t offsetBase = 0;
-    bool offsetSettled = false;
     /// Decodes names in the tag text that are not plain ASCII; made on first need.
     std::unique_ptr<xercesc::XMLTranscoder> nameTranscoder;
     bool moreToCome = true;
-    std::uint32_t copiedUpTo = 0;
     /// The storage of each read's path matcher: a read sets it up anew, with its own
     /// patterns, but a read of a small header then allocates nothing for it.
     PathMatcher matcher;

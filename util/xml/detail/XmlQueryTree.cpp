@@ -1,0 +1,196 @@
+#include "util/xml/detail/XmlQueryTree.h"
+
+#include "util/xml/detail/FollowedPath.h"
+#include "util/xml/detail/XmlProcessState.h"
+
+#include <algorithm>
+
+namespace qern::util::xml {
+
+namespace {
+
+bool holdsAttributeOrGap(const XPath& pattern) {
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i].kind != XPathStep::kElement) return true;
+    }
+    return false;
+}
+
+const std::shared_ptr<const XPath>& emptyPattern() {
+    static const auto* empty = new std::shared_ptr<const XPath>(std::make_shared<const XPath>());
+    return *empty;
+}
+
+bool limited(std::size_t count, std::int32_t maxCount) {
+    // -1 means no limit: compared unsigned it is never reached.
+    return count >= static_cast<std::uint32_t>(maxCount);
+}
+
+}  // namespace
+
+XmlQueryTree::XmlQueryTree(const XmlQuery& root, PathMatcher& matcher) : matcher_(matcher) {
+    buildNode(root_, root, XPath());
+    linkNodes(root_);
+    root_.entry = &rootEntry_;
+    rootEntry_.path = root_.pathText;
+}
+
+void XmlQueryTree::buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern) {
+    ParsedPath parsed = XmlThreadState::get().parsedPath(query.path());
+    if (&node == &root_) {
+        // The root stands for the document whatever its path says, so that its children's
+        // paths mean the same under every root.
+        node.pattern = emptyPattern();
+    } else if (parentPattern.isEmpty()) {
+        node.pattern = std::move(parsed.pattern);
+    } else {
+        node.pattern = std::make_shared<const XPath>(parentPattern.concat(*parsed.pattern));
+    }
+    paths_.push_back(std::move(parsed.text));
+    node.pathText = paths_.back().get();
+    node.maxCount = query.maxCount();
+    if (&node != &root_) {
+        const XPath& pattern = *node.pattern;
+        if (!pattern.isEmpty() && (node.maxCount == -1 || !query.children().empty())) {
+            completable_ = false;
+        }
+        if (holdsAttributeOrGap(pattern)) attributesWanted_ = true;
+        if (!pattern.isEmpty()) {
+            const XPathStep& last = pattern[pattern.size() - 1];
+            if (last.kind == XPathStep::kGap) anyAttribute_ = true;
+            if (last.kind == XPathStep::kAttribute) attributeNames_.push_back(last.name);
+        }
+    }
+    node.childrenFrom = node.pattern->hasGap() ? 0 : node.pattern->size();
+    node.children.resize(query.children().size());
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+        buildNode(node.children[i], query.children()[i], *node.pattern);
+    }
+}
+
+void XmlQueryTree::linkNodes(Node& node) {
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+        Node& child = node.children[i];
+        child.parent = &node;
+        child.index = i;
+        child.matcherHandle = FollowedPath::follow(*child.pattern, matcher_);
+        const std::size_t from = node.childrenFrom;
+        if (from < child.pattern->size() && (*child.pattern)[from].kind != XPathStep::kGap) {
+            child.leadStep = &(*child.pattern)[from];
+        }
+        linkNodes(child);
+    }
+}
+
+bool XmlQueryTree::childrenComplete(const Node& node) {
+    return std::all_of(node.children.begin(), node.children.end(), [](const Node& child) {
+        if (child.pattern->isEmpty()) return childrenComplete(child);
+        return child.entry != nullptr && limited(child.entry->matches.size(), child.maxCount);
+    });
+}
+
+bool XmlQueryTree::mayTakeAttribute(const XMLCh* localName) const {
+    if (anyAttribute_) return true;
+    // A path whose last step is an attribute matches only an attribute of that name.
+    for (const std::string& name : attributeNames_) {
+        std::size_t i = 0;
+        while (i < name.size() && localName[i] == static_cast<unsigned char>(name[i]))
+            ++i;
+        if (i == name.size() && localName[i] == 0) return true;
+        // Names beyond ASCII are compared as the reader converts them.
+        for (const char c : name) {
+            if (static_cast<unsigned char>(c) > 127) return true;
+        }
+    }
+    return false;
+}
+
+XmlMatches XmlQueryTree::takeMatches() {
+    XmlMatches matches;
+    if (!rootEntry_.groups.empty()) matches.entries = std::move(rootEntry_.groups.front());
+    matches.paths = std::move(paths_);
+    return matches;
+}
+
+MatchResult XmlQueryTree::matchChild(const XPath& here, const Node& node, const Node& child) const {
+    // Only the root and nodes whose pattern the current path lies below get here.
+    const std::size_t from = node.childrenFrom;
+    const XPathStep* lead = child.leadStep;
+    if (lead != nullptr) {
+        // The first comparison of the match, made here: it rules out most children, also
+        // those that the matcher follows.
+        if (from >= here.size() || !lead->matches(here[from])) return MatchResult::None;
+    }
+    if (child.matcherHandle != FollowedPath::kCompared) return matcher_.result(child.matcherHandle);
+    return child.pattern->matchFrom(here, lead == nullptr ? from : from + 1);
+}
+
+bool XmlQueryTree::recordBelow(Node& node, const XPath& here, const char* start,
+                               std::uint32_t length) {
+    bool recorded = false;
+    for (Node& child : node.children) {
+        switch (matchChild(here, node, child)) {
+            case MatchResult::Full:
+                if (child.entry == nullptr) giveEntry(child);
+                if (!limited(child.entry->matches.size(), child.maxCount)) {
+                    XmlMatchEntry& entry = *child.entry;
+                    entry.matches.push_back({start, length});
+                    if (!child.children.empty()) {
+                        if (entry.groups.size() < entry.matches.size()) {
+                            entry.groups.emplace_back(child.children.size());
+                        }
+                        child.entry = nullptr;
+                    }
+                    forgetEntries(child);
+                    recorded = true;
+                } else if (!child.children.empty()) {
+                    // Beyond the limit: what the children find in the next match must not
+                    // land in the group of the last recorded one.
+                    child.entry = nullptr;
+                    forgetEntries(child);
+                }
+                break;
+            case MatchResult::Below:
+                if (recordBelow(child, here, start, length)) recorded = true;
+                break;
+            case MatchResult::None:
+                break;
+        }
+    }
+    return recorded;
+}
+
+void XmlQueryTree::giveEntry(Node& node) {
+    // Walk up to the nearest node that has an entry, then come back down: the nearest
+    // one lends its current group, every node in between opens a new group, so that the
+    // k-th match of a query owns the k-th group.
+    std::vector<Node*>& chain = chain_;
+    chain.clear();
+    Node* ancestor = &node;
+    while (ancestor->entry == nullptr) {
+        chain.push_back(ancestor);
+        ancestor = ancestor->parent;
+    }
+    if (ancestor->entry->groups.empty()) {
+        ancestor->entry->groups.emplace_back(ancestor->children.size());
+    }
+    XmlMatchGroup* group = &ancestor->entry->groups.back();
+    for (std::size_t i = chain.size(); i-- > 0;) {
+        Node& current = *chain[i];
+        current.entry = &(*group)[current.index];
+        if (!current.entry->path) current.entry->path = current.pathText;
+        if (i > 0) {
+            current.entry->groups.emplace_back(current.children.size());
+            group = &current.entry->groups.back();
+        }
+    }
+}
+
+void XmlQueryTree::forgetEntries(Node& node) {
+    for (Node& child : node.children) {
+        child.entry = nullptr;
+        forgetEntries(child);
+    }
+}
+
+}  // namespace qern::util::xml

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "util/xml/PathMatcher.h"
+#include "util/xml/XPath.h"
+#include "util/xml/XmlMatch.h"
+#include "util/xml/XmlQuery.h"
+
+#include <xercesc/util/XercesDefs.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qern::util::xml {
+
+/// A read's queries, compiled: every path joined to its parent's and parsed, with what
+/// the read has recorded for each. It knows which places a query names and when every
+/// query has what it asked for.
+class XmlQueryTree {
+public:
+    /// Parses every path of `root`'s tree; a bad position throws `boost::bad_lexical_cast`.
+    /// The patterns that need it are added to `matcher`, which follows the current path.
+    XmlQueryTree(const XmlQuery& root, PathMatcher& matcher);
+    XmlQueryTree(const XmlQueryTree&) = delete;
+    XmlQueryTree& operator=(const XmlQueryTree&) = delete;
+
+    /// Records `length` bytes at `start` for every query whose path names the place `here`,
+    /// within its limit; false when none took it.
+    bool record(const XPath& here, const char* start, std::uint32_t length) {
+        return recordBelow(root_, here, start, length);
+    }
+    /// Whether every query has all it may take, so that the rest of the document can add
+    /// nothing. A query is complete once it has as many matches as it may take. One
+    /// without a limit never is, and neither is one with children: its matches are counted
+    /// as they end, after those of its children, and what the children find goes into a
+    /// group per match, so that such a read goes on to the end of the document. A query
+    /// whose path is empty stands for the document and takes nothing itself: it is
+    /// complete when its children are.
+    bool complete() const { return completable_ && childrenComplete(root_); }
+
+    /// Whether some query may take an attribute at all, and one named `localName`.
+    bool wantsAttributes() const { return attributesWanted_; }
+    bool mayTakeAttribute(const XMLCh* localName) const;
+
+    /// What was recorded so far; no entries when nothing matched.
+    XmlMatches takeMatches();
+
+private:
+    struct Node {
+        /// Shared with every read that has a query of the same path.
+        std::shared_ptr<const XPath> pattern;
+        const std::string* pathText = nullptr;
+        std::int32_t maxCount = -1;
+        std::vector<Node> children;
+        Node* parent = nullptr;
+        std::size_t index = 0;
+        XmlMatchEntry* entry = nullptr;
+        /// The handle of a pattern that the matcher follows: one with gaps, or a long one.
+        std::size_t matcherHandle = 0;
+        /// Where a child without gaps is first compared with the current path: after this
+        /// node's steps, which a path that lies below this node's pattern has matched one
+        /// for one, unless the pattern holds a gap.
+        std::size_t childrenFrom = 0;
+        /// The step of this node's pattern that follows its parent's `childrenFrom`, when
+        /// it names an element or attribute: most nodes are told apart by it alone.
+        const XPathStep* leadStep = nullptr;
+    };
+
+    void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
+    void linkNodes(Node& node);
+    MatchResult matchChild(const XPath& here, const Node& node, const Node& child) const;
+    bool recordBelow(Node& node, const XPath& here, const char* start, std::uint32_t length);
+    void giveEntry(Node& node);
+    static void forgetEntries(Node& node);
+    static bool childrenComplete(const Node& node);
+
+    PathMatcher& matcher_;
+    Node root_;
+    XmlMatchEntry rootEntry_;
+    std::vector<std::shared_ptr<const std::string>> paths_;
+    /// False when some query can never be complete.
+    bool completable_ = true;
+    bool attributesWanted_ = false;
+    /// The attribute names that a query's last step names, and whether some query's path
+    /// ends in a gap: only such a query can take an attribute.
+    std::vector<std::string> attributeNames_;
+    bool anyAttribute_ = false;
+    std::vector<Node*> chain_;
+};
+
+}  // namespace qern::util::xml

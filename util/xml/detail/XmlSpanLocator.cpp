@@ -1,0 +1,137 @@
+#include "util/xml/detail/XmlSpanLocator.h"
+
+namespace qern::util::xml {
+
+namespace {
+
+bool byteIs(const char* text, std::uint32_t length, std::uint32_t at, unsigned char value) {
+    return at < length && static_cast<unsigned char>(text[at]) == value;
+}
+
+// The parser tells the encoding it decodes with only through the XML declaration, and
+// there UTF-16 without its byte order; the first bytes tell the rest. UTF-32 is told apart
+// first, the parser's way: its little-endian mark begins like that of UTF-16.
+XmlUnitLayout layoutOf(const char* text, std::uint32_t length) {
+    const auto bytesAre = [&](unsigned char b0, unsigned char b1, unsigned char b2,
+                              unsigned char b3) {
+        return byteIs(text, length, 0, b0) && byteIs(text, length, 1, b1) &&
+               byteIs(text, length, 2, b2) && byteIs(text, length, 3, b3);
+    };
+    if (bytesAre(0xFF, 0xFE, 0, 0) || bytesAre('<', 0, 0, 0)) return {4, false};
+    if (bytesAre(0, 0, 0xFE, 0xFF) || bytesAre(0, 0, 0, '<')) return {4, true};
+    if (byteIs(text, length, 0, 0xFF) && byteIs(text, length, 1, 0xFE)) return {2, false};
+    if (byteIs(text, length, 0, 0xFE) && byteIs(text, length, 1, 0xFF)) return {2, true};
+    if (byteIs(text, length, 0, '<') && byteIs(text, length, 1, 0)) return {2, false};
+    if (byteIs(text, length, 0, 0) && byteIs(text, length, 1, '<')) return {2, true};
+    return {1, false};
+}
+
+// The marks of UTF-8 and UTF-16, whatever the layout: a document read in an expected
+// single-byte encoding may still begin with one.
+std::uint32_t markLength(const char* text, std::uint32_t length) {
+    if (byteIs(text, length, 0, 0xEF) && byteIs(text, length, 1, 0xBB) &&
+        byteIs(text, length, 2, 0xBF)) {
+        return 3;
+    }
+    const bool little = byteIs(text, length, 0, 0xFF) && byteIs(text, length, 1, 0xFE);
+    const bool big = byteIs(text, length, 0, 0xFE) && byteIs(text, length, 1, 0xFF);
+    return little || big ? 2 : 0;
+}
+
+}  // namespace
+
+void XmlSpanLocator::sniff(bool unitsFromBytes) {
+    layout_ = unitsFromBytes ? layoutOf(text_, length_) : XmlUnitLayout{};
+    mark_ = markLength(text_, length_);
+}
+
+void XmlSpanLocator::settleOffsetBase(std::uint32_t tagEnd) {
+    // Whether the parser counts a byte-order mark depends on whether an XML declaration
+    // follows it; the root's start tag, which ends in ">", tells which it did.
+    offsetSettled_ = true;
+    if (mark_ == 0) return;
+    const std::uint32_t width = layout_.width;
+    const auto closesTag = [&](std::uint32_t end) {
+        return end >= width && end <= length_ && unitAt(end - width) == '>';
+    };
+    if (!closesTag(tagEnd) && closesTag(tagEnd + mark_)) offsetBase_ = mark_;
+}
+
+std::uint32_t XmlSpanLocator::tagStartBefore(std::uint32_t end) const {
+    // The parser's offset after a tag is exact, while the one before its token is not
+    // (after an entity reference it points into the replacement text). A tag holds no
+    // "<" but its first, not even inside a quoted value, so the nearest one back is it.
+    const std::uint32_t width = layout_.width;
+    if (end > length_) end = length_ - length_ % width;
+    if (width == 1) {
+        for (std::uint32_t at = end; at > 0;) {
+            if (text_[--at] == '<') return at;
+        }
+        return end;
+    }
+    for (std::uint32_t at = end; at >= width;) {
+        at -= width;
+        if (unitAt(at) == '<') return at;
+    }
+    return end;
+}
+
+void XmlSpanLocator::scanStartTag(std::uint32_t start, std::uint32_t end,
+                                  std::vector<XmlAttributeSpan>& attributes) const {
+    attributes.clear();
+    const std::uint32_t width = layout_.width;
+    const auto more = [&](std::uint32_t at) { return at + width <= end; };
+    std::uint32_t at = start + width;
+    while (more(at) && !isSpace(unitAt(at)) && unitAt(at) != '>' && unitAt(at) != '/') {
+        at += width;
+    }
+    for (;;) {
+        while (more(at) && isSpace(unitAt(at)))
+            at += width;
+        if (!more(at) || unitAt(at) == '>' || unitAt(at) == '/') return;
+        XmlAttributeSpan attribute{};
+        attribute.nameStart = at;
+        while (more(at) && !isSpace(unitAt(at)) && unitAt(at) != '=')
+            at += width;
+        attribute.nameEnd = at;
+        while (more(at) && isSpace(unitAt(at)))
+            at += width;
+        if (!more(at) || unitAt(at) != '=') return;
+        at += width;
+        while (more(at) && isSpace(unitAt(at)))
+            at += width;
+        if (!more(at)) return;
+        const std::uint32_t quote = unitAt(at);
+        if (quote != '"' && quote != '\'') return;
+        at += width;
+        attribute.valueStart = at;
+        while (more(at) && unitAt(at) != quote)
+            at += width;
+        if (!more(at)) return;
+        attribute.valueEnd = at;
+        at += width;
+        attributes.push_back(attribute);
+    }
+}
+
+std::uint32_t XmlSpanLocator::tagNameEnd(std::uint32_t tagStart, std::uint32_t end) const {
+    const std::uint32_t width = layout_.width;
+    std::uint32_t nameEnd = tagStart + width;
+    while (nameEnd + width <= end && !isSpace(unitAt(nameEnd)) && unitAt(nameEnd) != '/' &&
+           unitAt(nameEnd) != '>') {
+        nameEnd += width;
+    }
+    return nameEnd;
+}
+
+void XmlSpanLocator::reset() {
+    text_ = nullptr;
+    length_ = 0;
+    layout_ = XmlUnitLayout();
+    mark_ = 0;
+    offsetBase_ = 0;
+    offsetSettled_ = false;
+    contentStarts_.clear();
+}
+
+}  // namespace qern::util::xml
