@@ -6,7 +6,7 @@
 
 #include "FuzzSupport.h"
 
-#include "util/xml/Transcoding.h"
+#include "util/xml/detail/Transcoding.h"
 #include "util/xml/XmlStreamWriter.h"
 #include "util/xml/detail/ParserSecurity.h"
 

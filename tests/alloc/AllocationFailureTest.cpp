@@ -11,7 +11,7 @@
 #include "host/RecipientResolver.h"
 #include "host/ServiceCompanion.h"
 #include "plugin/NdhProcessingService.h"
-#include "util/xml/TrackingMemoryManager.h"
+#include "util/xml/detail/TrackingMemoryManager.h"
 #include "validation/ValidationResultReader.h"
 #include "validation/ValidationResultWriter.h"
 #include "validation/XmlError.h"

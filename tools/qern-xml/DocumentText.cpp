@@ -19,8 +19,8 @@ using xercesc::XMLTranscoder;
 using xercesc::XMLTransService;
 
 std::unique_ptr<XMLTranscoder> transcoderFor(const std::string& name) {
-    // The layer's transcoder is made with the platform; no other call sets the platform up.
-    util::xml::sharedTranscoder();
+    // The parser library is set up by the layer, once for the process.
+    util::xml::setUpXmlPlatform();
     XMLTransService::Codes code = XMLTransService::Ok;
     std::unique_ptr<XMLTranscoder> made(XMLPlatformUtils::fgTransService->makeNewTranscoderFor(
         name.c_str(), code, XMLSize_t{16} * 1024, XMLPlatformUtils::fgMemoryManager));

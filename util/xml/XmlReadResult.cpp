@@ -1,13 +1,13 @@
 #include "util/xml/XmlReadResult.h"
 
 #include "util/Lexical.h"
-#include "util/xml/TrackingMemoryManager.h"
-#include "util/xml/Transcoding.h"
 #include "util/xml/XmlErrors.h"
-#include "util/xml/XmlValueTranscoder.h"
 #include "util/xml/detail/ParserMessages.h"
 #include "util/xml/detail/ParserSecurity.h"
+#include "util/xml/detail/TrackingMemoryManager.h"
+#include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlProcessState.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
@@ -215,7 +215,7 @@ std::size_t XmlReadResult::count(std::int32_t handle) const {
 }
 
 std::string XmlReadResult::resolve(const XmlMatchEntry& e, const XmlFragment& fragment) const {
-    if (!transcoder_) throw std::runtime_error(errorText_);
+    if (!transcoder_) throw XmlNoValueTranscoderError(errorText_);
     static const std::string none;
     return resolveXmlFragment(e.path ? *e.path : none, fragment.start, fragment.length,
                               *transcoder_, storage_->entities.get());

@@ -1,6 +1,6 @@
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include "tests/support/TranscoderTexts.h"
 #include "tests/util/ExpectThrow.h"
