@@ -2,15 +2,15 @@
 
 #include "util/Lexical.h"
 #include "util/Text.h"
-#include "util/xml/Transcoding.h"
 #include "util/xml/XmlErrors.h"
-#include "util/xml/XmlValueTranscoder.h"
 #include "util/xml/detail/MemoryInputSource.h"
 #include "util/xml/detail/ParserMessages.h"
 #include "util/xml/detail/ParserSecurity.h"
+#include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlEncodingHandler.h"
 #include "util/xml/detail/XmlProcessState.h"
 #include "util/xml/detail/XmlReaderHandler.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>

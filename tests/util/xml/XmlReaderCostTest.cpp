@@ -5,7 +5,7 @@
 
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 // several pairs of encodings, to show that the two roads agree wherever the first is
 // taken. Every case is reproducible from its seed.
 
-#include "util/xml/Transcoding.h"
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/Transcoding.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
 
