@@ -22,6 +22,3 @@ public:
 void setUpXmlPlatform();
 
 }  // namespace qern::util::xml
-
-// Until every user of the parser-string conversions includes their new place.
-#include "util/xml/detail/Transcoding.h"
