@@ -4,8 +4,9 @@
 
 #include "FuzzSupport.h"
 
-#include "util/xml/detail/Transcoding.h"
 #include "util/xml/XmlReadResult.h"
+#include "util/xml/detail/FragmentResolution.h"
+#include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <cstddef>

@@ -4,9 +4,10 @@
 
 #include "tests/alloc/FailingAllocator.h"
 
-#include "util/xml/detail/TrackingMemoryManager.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/detail/FragmentResolution.h"
+#include "util/xml/detail/TrackingMemoryManager.h"
 #include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>

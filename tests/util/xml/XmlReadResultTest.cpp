@@ -1,5 +1,6 @@
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/detail/FragmentResolution.h"
 #include "util/xml/detail/XmlValueTranscoder.h"
 
 #include "tests/support/TranscoderTexts.h"
