@@ -10,6 +10,7 @@
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/detail/FragmentResolution.h"
 #include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlValueTranscoder.h"
 

@@ -2,6 +2,7 @@
 #include "util/Platform.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/detail/FragmentResolution.h"
 #include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
