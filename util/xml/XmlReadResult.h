@@ -106,6 +106,3 @@ private:
 };
 
 }  // namespace qern::util::xml
-
-// Until every user of fragment resolution includes its new place.
-#include "util/xml/detail/FragmentResolution.h"
