@@ -2,6 +2,7 @@
 
 #include "util/xml/XmlErrors.h"
 #include "util/xml/detail/FragmentResolution.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <algorithm>
 #include <memory>
@@ -41,17 +42,24 @@ XmlReadResult::XmlReadResult(const XmlReadResult& parent, const XmlMatchGroup& g
       transcoder_(parent.transcoder_),
       encodingDeclared_(parent.encodingDeclared_) {}
 
-XmlReadResult XmlReadResult::error(std::int32_t kind, const std::string& text,
-                                   bool encodingDeclared) {
+XmlReadResult XmlReadResult::error(ErrorKind kind, const std::string& text, bool encodingDeclared) {
     XmlReadResult result;
     result.setError(kind, text);
     result.encodingDeclared_ = encodingDeclared;
     return result;
 }
 
-void XmlReadResult::setError(std::int32_t kind, const std::string& text) {
+void XmlReadResult::setError(ErrorKind kind, const std::string& text) {
     errorKind_ = kind;
     errorText_ = text;
+}
+
+std::string XmlReadResult::valueEncoding() const {
+    return transcoder_ ? transcoder_->outputEncoding() : std::string();
+}
+
+std::string XmlReadResult::documentEncoding() const {
+    return transcoder_ ? transcoder_->sourceEncoding() : std::string();
 }
 
 std::int32_t XmlReadResult::indexOf(const std::string& path) const {
@@ -129,7 +137,7 @@ std::vector<XmlReadResult> XmlReadResult::subResults(std::int32_t handle) const 
 XmlReadResult XmlReadResult::subResult(std::int32_t handle) const {
     const XmlMatchEntry* e = entry(handle);
     if (e == nullptr || e->groups.empty() || e->matches.empty()) {
-        return error(kNoResults, "No results", encodingDeclared_);
+        return error(ErrorKind::NoResults, "No results", encodingDeclared_);
     }
     return XmlReadResult(*this, e->groups.front());
 }

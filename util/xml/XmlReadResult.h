@@ -12,6 +12,7 @@
 
 namespace qern::util::xml {
 
+class XmlReadResultFactory;
 class XmlValueTranscoder;
 
 /// The outcome of one read, or one group of a query with children: the matches recorded
@@ -23,25 +24,45 @@ class XmlValueTranscoder;
 /// thread share them, so a result, and every copy of it, resolves its values on that thread
 /// (or while that thread makes no use of the layer). Results of different threads never
 /// share anything but their paths, which nobody changes.
+///
+/// Values come back as ISO-8859-15 text; a read with an expected encoding gives them in
+/// the encoding the document declares (see `valueEncoding`).
 class XmlReadResult {
 public:
-    enum ErrorKind : std::int32_t {
-        kNoError = 0,
+    /// Why a read failed. The numbers are the ones the tools print; convert with a cast
+    /// where a number is wanted.
+    enum class ErrorKind : std::int32_t {
+        NoError = 0,
         /// Declared encoding differs, no value transcoder, or an encoding in which the
         /// reader can't locate the markup (UTF-32, EBCDIC).
-        kWrongEncoding = 1,
-        kXmlException = 2,
-        kParseError = 3,
-        kNoResults = 5,  ///< `subResult` of a query without groups
+        WrongEncoding = 1,
+        XmlException = 2,
+        ParseError = 3,
+        NoResults = 5,  ///< `subResult` of a query without groups
     };
+    // Until the users owned elsewhere name the scoped enumerators.
+    static constexpr std::int32_t kNoError = 0;
+    static constexpr std::int32_t kWrongEncoding = 1;
+    static constexpr std::int32_t kXmlException = 2;
+    static constexpr std::int32_t kParseError = 3;
+    static constexpr std::int32_t kNoResults = 5;
 
     /// An empty result without error.
     XmlReadResult();
 
-    bool hasError() const { return errorKind_ != kNoError; }
+    bool hasError() const { return errorKind_ != ErrorKind::NoError; }
     std::string errorText() const { return errorText_; }
-    std::int32_t errorKind() const { return errorKind_; }
+    ErrorKind errorKind() const { return errorKind_; }
     bool encodingDeclared() const { return encodingDeclared_; }
+
+    /// The encoding in which `value` and `values` give their texts: ISO-8859-15, or, for a
+    /// read with an expected encoding, the name that the document's declaration gives, as
+    /// written (ISO-8859-15 when it names none). Empty for a result that resolves no value
+    /// (an error result without matches, or one whose read made no value transcoder).
+    std::string valueEncoding() const;
+    /// The encoding the parser decoded the document in, in which the recorded spans are
+    /// written ("UTF-8", "UTF-16LE", "ISO-8859-15", ...); empty where `valueEncoding` is.
+    std::string documentEncoding() const;
 
     /// The handle of the first query whose registered path text equals `path` byte for
     /// byte and that has matched; -1 otherwise.
@@ -84,11 +105,20 @@ public:
     XmlReadResult(XmlMatches matches, std::shared_ptr<const XmlValueTranscoder> transcoder,
                   std::map<std::string, std::string> prefixes, bool encodingDeclared);
     /// For the reader: an error result without matches.
-    static XmlReadResult error(std::int32_t kind, const std::string& text, bool encodingDeclared);
+    static XmlReadResult error(ErrorKind kind, const std::string& text, bool encodingDeclared);
     /// For the reader: marks this result as failed, keeping what it holds.
-    void setError(std::int32_t kind, const std::string& text);
+    void setError(ErrorKind kind, const std::string& text);
+    // Until the reader names the scoped enumerators.
+    static XmlReadResult error(std::int32_t kind, const std::string& text, bool encodingDeclared) {
+        return error(static_cast<ErrorKind>(kind), text, encodingDeclared);
+    }
+    void setError(std::int32_t kind, const std::string& text) {
+        setError(static_cast<ErrorKind>(kind), text);
+    }
 
 private:
+    friend class XmlReadResultFactory;
+
     /// The result of one group of `parent`'s read.
     XmlReadResult(const XmlReadResult& parent, const XmlMatchGroup& group);
 
@@ -98,11 +128,22 @@ private:
     std::shared_ptr<const XmlMatches> storage_;
     const XmlMatchGroup* entries_ = nullptr;
     std::string errorText_;
-    std::int32_t errorKind_ = kNoError;
+    ErrorKind errorKind_ = ErrorKind::NoError;
     std::shared_ptr<const XmlValueTranscoder> transcoder_;
     /// In the storage of the read; null in groups.
     const std::map<std::string, std::string>* prefixes_ = nullptr;
     bool encodingDeclared_ = false;
 };
+
+// Until the users owned elsewhere name the scoped enumerators.
+inline bool operator==(XmlReadResult::ErrorKind kind, std::int32_t number) {
+    return static_cast<std::int32_t>(kind) == number;
+}
+inline bool operator==(std::int32_t number, XmlReadResult::ErrorKind kind) {
+    return kind == number;
+}
+inline bool operator!=(XmlReadResult::ErrorKind kind, std::int32_t number) {
+    return !(kind == number);
+}
 
 }  // namespace qern::util::xml

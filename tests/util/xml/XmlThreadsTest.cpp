@@ -48,7 +48,7 @@ std::string readBroken() {
     const std::int32_t b = root.add(XmlQuery("/A/B", -1));
     const XmlReadResult result =
         readXml(kBroken.data(), static_cast<std::uint32_t>(kBroken.size()), root);
-    return std::to_string(result.errorKind()) + "|" + result.value(b);
+    return std::to_string(static_cast<std::int32_t>(result.errorKind())) + "|" + result.value(b);
 }
 
 std::string continued() {
