@@ -310,7 +310,7 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
         matches.entities = declaredEntities(state, transcoder.get());
         XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
                              encoding.encodingDeclared());
-        if (!transcoder) result.setError(XmlReadResult::kWrongEncoding, failure);
+        if (!transcoder) result.setError(XmlReadResult::ErrorKind::WrongEncoding, failure);
         return result;
     } catch (const xercesc::OutOfMemoryException&) {
         // A parser that ran out of memory is not to be trusted with another document.
@@ -320,7 +320,7 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
     } catch (const xercesc::XMLException& e) {
         state.releaseInput();
         return XmlReadResult::error(
-            XmlReadResult::kXmlException,
+            XmlReadResult::ErrorKind::XmlException,
             "Fehler beim Einlesen der XML-Daten. " +
                 codeAndMessage(static_cast<int>(e.getCode()), e.getMessage()),
             encoding.encodingDeclared());
@@ -338,11 +338,11 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
         }
         XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
                              encoding.encodingDeclared());
-        result.setError(XmlReadResult::kParseError, text3);
+        result.setError(XmlReadResult::ErrorKind::ParseError, text3);
         return result;
     } catch (const WrongEncodingException& e) {
         state.releaseInput();
-        return XmlReadResult::error(XmlReadResult::kWrongEncoding, e.what(),
+        return XmlReadResult::error(XmlReadResult::ErrorKind::WrongEncoding, e.what(),
                                     encoding.encodingDeclared());
     } catch (...) {
         state.releaseInput();

@@ -61,7 +61,8 @@ private:
 using qern::testing::LoopbackListener;
 
 void expectRefused(const Outcome& outcome, const char* message) {
-    EXPECT_EQ(outcome.result.errorKind(), XmlReadResult::kParseError) << outcome.result.errorText();
+    EXPECT_EQ(outcome.result.errorKind(), XmlReadResult::ErrorKind::ParseError)
+        << outcome.result.errorText();
     const std::string text = outcome.result.errorText();
     EXPECT_EQ(text.rfind("Fehler bim Einlesen der XML-Daten in Zeile ", 0), 0u) << text;
     EXPECT_NE(text.find(message), std::string::npos) << text;
@@ -187,7 +188,7 @@ TEST(XmlReaderHardeningTest, NestingDeeperThanTheLimitEndsTheRead) {
     const std::string deep = nested(4097);
     const XmlReadResult refused =
         readXml(deep.data(), static_cast<std::uint32_t>(deep.size()), root);
-    EXPECT_EQ(refused.errorKind(), XmlReadResult::kParseError);
+    EXPECT_EQ(refused.errorKind(), XmlReadResult::ErrorKind::ParseError);
     EXPECT_EQ(refused.errorText(),
               "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 12292. Nachricht: \"Die "
               "Elemente sind tiefer als 4096 Ebenen verschachtelt\"");

@@ -273,7 +273,7 @@ TEST(XmlReaderTest, QueryWithoutGroupsGivesNoResults) {
     for (std::int32_t handle : {missing, plain, 7, -1}) {
         SCOPED_TRACE(handle);
         const XmlReadResult none = result.subResult(handle);
-        EXPECT_EQ(none.errorKind(), XmlReadResult::kNoResults);
+        EXPECT_EQ(none.errorKind(), XmlReadResult::ErrorKind::NoResults);
         EXPECT_EQ(none.errorText(), "No results");
         EXPECT_TRUE(result.subResults(handle).empty());
     }
@@ -310,7 +310,7 @@ TEST(XmlReaderTest, StopsAfterTheLastNeededMatch) {
     XmlQuery repeated;
     const std::int32_t all = repeated.add(XmlQuery(kRecipient, -1));
     const XmlReadResult full = read(broken, repeated, "ISO-8859-15");
-    EXPECT_EQ(full.errorKind(), XmlReadResult::kParseError);
+    EXPECT_EQ(full.errorKind(), XmlReadResult::ErrorKind::ParseError);
     EXPECT_EQ(full.errorText(),
               "Fehler bim Einlesen der XML-Daten in Zeile 7 Spalte 35. Nachricht: \"expected end "
               "of tag 'kaputt'\"");
@@ -333,7 +333,7 @@ TEST(XmlReaderTest, ReadsToTheEndWhileALimitedQueryIsUnsatisfied) {
         const std::int32_t element = root.add(XmlQuery(kRecipient, 1));
         const std::int32_t id = root.add(XmlQuery(kRecipient + "/@id", 1));
         const XmlReadResult result = read(c.text, root);
-        EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError) << result.errorText();
+        EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::ParseError) << result.errorText();
         EXPECT_EQ(result.found(element), c.elementFound);
         EXPECT_FALSE(result.found(id));
     }
@@ -351,7 +351,7 @@ TEST(XmlReaderTest, AQueryWithChildrenNeverStopsEarly) {
     XmlQuery root;
     const std::int32_t handle = root.add(records);
     const XmlReadResult result = read(text, root);
-    EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+    EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::ParseError);
     EXPECT_TRUE(result.found(handle));
 }
 
@@ -423,34 +423,34 @@ TEST(XmlReaderTest, ParseFailuresBecomeErrorResults) {
         const char* name;
         std::string text;
         const char* expected;
-        std::int32_t kind;
+        XmlReadResult::ErrorKind kind;
         const char* message;
         bool declared;
     } cases[] = {
         {"declared UTF-8, expected ISO-8859-15",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>x</A>", "ISO-8859-15",
-         XmlReadResult::kWrongEncoding,
+         XmlReadResult::ErrorKind::WrongEncoding,
          "Falsches Encoding der XML-Daten: \"UTF-8\". Erwartetes Encoding ist \"ISO-8859-15\"",
          true},
         {"declared ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>x</A>",
-         "ISO-8859-15", XmlReadResult::kWrongEncoding,
+         "ISO-8859-15", XmlReadResult::ErrorKind::WrongEncoding,
          "Falsches Encoding der XML-Daten: \"ISO-8859-1\". Erwartetes Encoding ist "
          "\"ISO-8859-15\"",
          true},
-        {"unknown expected encoding", "<A>x</A>", "KEINES", XmlReadResult::kXmlException,
+        {"unknown expected encoding", "<A>x</A>", "KEINES", XmlReadResult::ErrorKind::XmlException,
          "Fehler beim Einlesen der XML-Daten. Code: 81 Nachricht: \"unable to create converter "
          "for 'KEINES' encoding\"",
          false},
-        {"unclosed root", "<A>", "", XmlReadResult::kParseError,
+        {"unclosed root", "<A>", "", XmlReadResult::ErrorKind::ParseError,
          "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 4. Nachricht: \"input ended "
          "before all started tags were ended; last tag started is 'A'\"",
          false},
-        {"empty text", "", "ISO-8859-15", XmlReadResult::kParseError,
+        {"empty text", "", "ISO-8859-15", XmlReadResult::ErrorKind::ParseError,
          "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 1. Nachricht: \"invalid "
          "document structure\"",
          false},
         {"unknown declared encoding", "<?xml version=\"1.0\" encoding=\"KEINES\"?><A/>", "",
-         XmlReadResult::kParseError,
+         XmlReadResult::ErrorKind::ParseError,
          "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 40. Nachricht: \"unable to "
          "create converter for 'KEINES' encoding\"",
          false},
@@ -512,7 +512,7 @@ TEST(XmlReaderTest, AnExpectedEncodingWithBlanksAroundItIsTheTranscodersToAccept
     const std::int32_t handle = root.add(XmlQuery("/A", 1));
     const XmlReadResult result = read(text, root, " iso-8859-15\t");
 #ifdef _WIN32
-    EXPECT_EQ(result.errorKind(), XmlReadResult::kXmlException);
+    EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::XmlException);
     EXPECT_EQ(result.errorText(),
               "Fehler beim Einlesen der XML-Daten. Code: 81 Nachricht: \"unable to create "
               "converter for ' ISO-8859-15\t' encoding\"");
@@ -532,7 +532,7 @@ TEST(XmlReaderTest, DecodesAsExpectedWhateverTheDocumentDeclares) {
     const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>\xC3\xBC</A>";
     XmlQuery root;
     root.add(XmlQuery("/A", 1));
-    EXPECT_EQ(read(text, root, "ISO-8859-15").errorKind(), XmlReadResult::kWrongEncoding);
+    EXPECT_EQ(read(text, root, "ISO-8859-15").errorKind(), XmlReadResult::ErrorKind::WrongEncoding);
     const std::string latin = "<A>\xFC</A>";
     EXPECT_EQ(read(latin, root, "ISO-8859-15").value(0), "\xFC");
 }
@@ -595,7 +595,7 @@ TEST(XmlReaderTest, RefusesEncodingsWhoseMarkupItCantLocate) {
             EXPECT_TRUE(result.found(element));
             continue;
         }
-        EXPECT_EQ(result.errorKind(), XmlReadResult::kWrongEncoding);
+        EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::WrongEncoding);
         EXPECT_EQ(result.errorText(),
                   std::string("Nicht unterst\xFCtztes Encoding der XML-Daten: \"") + c.encoding +
                       "\". Lesbar sind UTF-16 und Encodings, die "
@@ -739,7 +739,7 @@ TEST(XmlReaderTest, AParseErrorWhoseMessageHoldsAForeignCharacterIsAnErrorResult
     XmlQuery root;
     const std::int32_t handle = root.add(XmlQuery("/R/A", -1));
     const XmlReadResult result = read(text, root);
-    EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+    EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::ParseError);
     EXPECT_NE(result.errorText().find("'?'"), std::string::npos) << result.errorText();
     EXPECT_EQ(result.value(handle), "1");
 }
