@@ -9,6 +9,7 @@
 #include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlEncodingHandler.h"
 #include "util/xml/detail/XmlProcessState.h"
+#include "util/xml/detail/XmlReadResultFactory.h"
 #include "util/xml/detail/XmlReaderHandler.h"
 #include "util/xml/detail/XmlValueTranscoder.h"
 
@@ -308,9 +309,12 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
         if (!fresh) transcoder = valueTranscoder(state, expected, failure);
         XmlMatches matches = handler.takeMatches();
         matches.entities = declaredEntities(state, transcoder.get());
-        XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
-                             encoding.encodingDeclared());
-        if (!transcoder) result.setError(XmlReadResult::ErrorKind::WrongEncoding, failure);
+        XmlReadResult result = XmlReadResultFactory::make(
+            std::move(matches), transcoder, handler.takePrefixes(), encoding.encodingDeclared());
+        if (!transcoder) {
+            XmlReadResultFactory::setError(result, XmlReadResult::ErrorKind::WrongEncoding,
+                                           failure);
+        }
         return result;
     } catch (const xercesc::OutOfMemoryException&) {
         // A parser that ran out of memory is not to be trusted with another document.
@@ -319,7 +323,7 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
         throw BadAllocation();
     } catch (const xercesc::XMLException& e) {
         state.releaseInput();
-        return XmlReadResult::error(
+        return XmlReadResultFactory::error(
             XmlReadResult::ErrorKind::XmlException,
             "Fehler beim Einlesen der XML-Daten. " +
                 codeAndMessage(static_cast<int>(e.getCode()), e.getMessage()),
@@ -336,14 +340,14 @@ XmlReadResult parseSetUp(const char* text, std::uint32_t length, const XmlQuery&
             transcoder = valueTranscoder(state, expected, failure);
             matches.entities = declaredEntities(state, transcoder.get());
         }
-        XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
-                             encoding.encodingDeclared());
-        result.setError(XmlReadResult::ErrorKind::ParseError, text3);
+        XmlReadResult result = XmlReadResultFactory::make(
+            std::move(matches), transcoder, handler.takePrefixes(), encoding.encodingDeclared());
+        XmlReadResultFactory::setError(result, XmlReadResult::ErrorKind::ParseError, text3);
         return result;
     } catch (const WrongEncodingException& e) {
         state.releaseInput();
-        return XmlReadResult::error(XmlReadResult::ErrorKind::WrongEncoding, e.what(),
-                                    encoding.encodingDeclared());
+        return XmlReadResultFactory::error(XmlReadResult::ErrorKind::WrongEncoding, e.what(),
+                                           encoding.encodingDeclared());
     } catch (...) {
         state.releaseInput();
         throw;
