@@ -40,12 +40,6 @@ public:
         ParseError = 3,
         NoResults = 5,  ///< `subResult` of a query without groups
     };
-    // Until the users owned elsewhere name the scoped enumerators.
-    static constexpr std::int32_t kNoError = 0;
-    static constexpr std::int32_t kWrongEncoding = 1;
-    static constexpr std::int32_t kXmlException = 2;
-    static constexpr std::int32_t kParseError = 3;
-    static constexpr std::int32_t kNoResults = 5;
 
     /// An empty result without error.
     XmlReadResult();
@@ -70,8 +64,9 @@ public:
 
     bool found(std::int32_t handle) const;
     std::size_t count(std::int32_t handle) const;
-    /// The resolved text of the first match, "" if none. A fragment that can't be
-    /// resolved throws `XmlValueError` "Fehler beim Aufl\xF6sen der XML-Daten ...".
+    /// The resolved text of the first match, "" if none, in `valueEncoding`. A fragment that
+    /// can't be resolved throws `XmlValueError` "Fehler beim Aufl\xF6sen der XML-Daten ...";
+    /// a result whose read made no value transcoder throws `XmlNoValueTranscoderError`.
     std::string value(std::int32_t handle) const;
     std::vector<std::string> values(std::int32_t handle) const;
     /// The raw span of the first match; false if none.
@@ -101,23 +96,16 @@ public:
     /// The prefix last declared for the namespace `uri`, "" if none.
     std::string prefixFor(const std::string& uri) const;
 
-    /// For the reader: a result over what a read recorded.
+private:
+    // The reader makes results and marks them failed through `XmlReadResultFactory`.
+    friend class XmlReadResultFactory;
+
     XmlReadResult(XmlMatches matches, std::shared_ptr<const XmlValueTranscoder> transcoder,
                   std::map<std::string, std::string> prefixes, bool encodingDeclared);
-    /// For the reader: an error result without matches.
+    /// An error result without matches.
     static XmlReadResult error(ErrorKind kind, const std::string& text, bool encodingDeclared);
-    /// For the reader: marks this result as failed, keeping what it holds.
+    /// Marks this result as failed, keeping what it holds.
     void setError(ErrorKind kind, const std::string& text);
-    // Until the reader names the scoped enumerators.
-    static XmlReadResult error(std::int32_t kind, const std::string& text, bool encodingDeclared) {
-        return error(static_cast<ErrorKind>(kind), text, encodingDeclared);
-    }
-    void setError(std::int32_t kind, const std::string& text) {
-        setError(static_cast<ErrorKind>(kind), text);
-    }
-
-private:
-    friend class XmlReadResultFactory;
 
     /// The result of one group of `parent`'s read.
     XmlReadResult(const XmlReadResult& parent, const XmlMatchGroup& group);
@@ -134,16 +122,5 @@ private:
     const std::map<std::string, std::string>* prefixes_ = nullptr;
     bool encodingDeclared_ = false;
 };
-
-// Until the users owned elsewhere name the scoped enumerators.
-inline bool operator==(XmlReadResult::ErrorKind kind, std::int32_t number) {
-    return static_cast<std::int32_t>(kind) == number;
-}
-inline bool operator==(std::int32_t number, XmlReadResult::ErrorKind kind) {
-    return kind == number;
-}
-inline bool operator!=(XmlReadResult::ErrorKind kind, std::int32_t number) {
-    return !(kind == number);
-}
 
 }  // namespace qern::util::xml
