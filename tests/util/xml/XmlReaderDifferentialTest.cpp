@@ -477,8 +477,7 @@ TEST(XmlReaderDifferentialTest, AgreesWithTheDomOnGeneratedDocumentsAndQueries) 
                 root.add(query);
             }
             const XmlReadResult result =
-                readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "", nullptr,
-                        round == 2 && declared ? "" : "ISO-8859-15");
+                readXml(text, root, "", nullptr, round == 2 && declared ? "" : "ISO-8859-15");
             ASSERT_FALSE(result.hasError()) << result.errorText();
             for (std::size_t h = 0; h < queries.size(); ++h) {
                 SCOPED_TRACE("query " + std::to_string(h));

@@ -30,7 +30,7 @@ struct Outcome {
 Outcome readAll(const std::string& text) {
     XmlQuery root;
     const std::int32_t all = root.add(XmlQuery("//", -1));
-    Outcome outcome{readXml(text.data(), static_cast<std::uint32_t>(text.size()), root), ""};
+    Outcome outcome{readXml(text, root), ""};
     for (const XmlFragment& f : outcome.result.fragments(all)) {
         outcome.values.append(f.start, f.length).append("|");
     }
@@ -186,15 +186,13 @@ TEST(XmlReaderHardeningTest, NestingDeeperThanTheLimitEndsTheRead) {
     XmlQuery root;
     root.add(XmlQuery("/E", -1));
     const std::string deep = nested(4097);
-    const XmlReadResult refused =
-        readXml(deep.data(), static_cast<std::uint32_t>(deep.size()), root);
+    const XmlReadResult refused = readXml(deep, root);
     EXPECT_EQ(refused.errorKind(), XmlReadResult::ErrorKind::ParseError);
     EXPECT_EQ(refused.errorText(),
               "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 12292. Nachricht: \"Die "
               "Elemente sind tiefer als 4096 Ebenen verschachtelt\"");
     const std::string limit = nested(4096);
-    const XmlReadResult accepted =
-        readXml(limit.data(), static_cast<std::uint32_t>(limit.size()), root);
+    const XmlReadResult accepted = readXml(limit, root);
     EXPECT_FALSE(accepted.hasError()) << accepted.errorText();
     EXPECT_EQ(readXmlValue(limit, "//E//"), "x");
 }

@@ -19,8 +19,7 @@ namespace {
 
 XmlReadResult read(const std::string& text, const XmlQuery& root,
                    const std::string& expected = std::string()) {
-    return readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "", nullptr,
-                   expected);
+    return readXml(text, root, "", nullptr, expected);
 }
 
 std::uint32_t offsetOf(const XmlReadResult& result, std::int32_t handle, const std::string& text) {
@@ -297,12 +296,11 @@ TEST(XmlReaderReuseTest, OneOffReadsBetweenTheReadsOfAHeldStateLeaveItAlone) {
     XmlReaderStateHolder holder;
     XmlQuery one;
     const std::int32_t b = one.add(XmlQuery("//B", 1));
-    const auto size = static_cast<std::uint32_t>(text.size());
-    EXPECT_EQ(readXml(text.data(), size, one, "", &holder).value(b), "1");
+    EXPECT_EQ(readXml(text, one, "", &holder).value(b), "1");
     expectReadsAsGoodAsNew();
-    EXPECT_EQ(readXml(text.data(), size, one, "", &holder).value(b), "2");
+    EXPECT_EQ(readXml(text, one, "", &holder).value(b), "2");
     expectReadsAsGoodAsNew();
-    EXPECT_EQ(readXml(text.data(), size, one, "", &holder).value(b), "3");
+    EXPECT_EQ(readXml(text, one, "", &holder).value(b), "3");
 }
 
 }  // namespace

@@ -36,8 +36,7 @@ std::string payload(const std::string& header, const std::string& body = "<Daten
 
 XmlReadResult read(const std::string& text, const XmlQuery& root,
                    const std::string& expected = std::string()) {
-    return readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "", nullptr,
-                   expected);
+    return readXml(text, root, "", nullptr, expected);
 }
 
 std::string spanOf(const XmlReadResult& result, std::int32_t handle) {
@@ -360,8 +359,7 @@ TEST(XmlReaderTest, StopPathEndsTheReadBeforeTheElementsAttributes) {
     XmlQuery root;
     const std::int32_t b = root.add(XmlQuery("/A/B", -1));
     const std::int32_t y = root.add(XmlQuery("/A/C/@y", -1));
-    const XmlReadResult result =
-        readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "/A/C");
+    const XmlReadResult result = readXml(text, root, "/A/C");
     EXPECT_FALSE(result.hasError()) << result.errorText();
     EXPECT_EQ(result.value(b), "b");
     EXPECT_FALSE(result.found(y));
@@ -370,48 +368,46 @@ TEST(XmlReaderTest, StopPathEndsTheReadBeforeTheElementsAttributes) {
 TEST(XmlReaderTest, AHeldStateContinuesWhereTheFirstReadStopped) {
     const std::string text =
         "<A><B id=\"1\">eins</B><C><B id=\"2\">zwei</B></C><B id=\"3\">drei</B></A>";
-    const auto size = static_cast<std::uint32_t>(text.size());
     XmlReaderStateHolder holder;
 
     XmlQuery first;
     const std::int32_t firstB = first.add(XmlQuery("//B", 1));
-    const XmlReadResult one = readXml(text.data(), size, first, "", &holder);
+    const XmlReadResult one = readXml(text, first, "", &holder);
     EXPECT_EQ(one.values(firstB), std::vector<std::string>{"eins"});
 
     // Positions carry over: the next top-level B is the second one under A.
     XmlQuery second;
     const std::int32_t nextB = second.add(XmlQuery("//B", 1));
-    const XmlReadResult two = readXml(text.data(), size, second, "", &holder);
+    const XmlReadResult two = readXml(text, second, "", &holder);
     EXPECT_FALSE(two.hasError()) << two.errorText();
     EXPECT_EQ(two.values(nextB), std::vector<std::string>{"zwei"});
 
     XmlQuery rest;
     const std::int32_t restB = rest.add(XmlQuery("//B", -1));
     const std::int32_t restId = rest.add(XmlQuery("/A/B[2]/@id", -1));
-    const XmlReadResult three = readXml(text.data(), size, rest, "", &holder);
+    const XmlReadResult three = readXml(text, rest, "", &holder);
     EXPECT_FALSE(three.hasError()) << three.errorText();
     EXPECT_EQ(three.values(restB), std::vector<std::string>{"drei"});
     EXPECT_EQ(three.value(restId), "3");
     EXPECT_FALSE(three.encodingDeclared());
 
-    const XmlReadResult after = readXml(text.data(), size, rest, "", &holder);
+    const XmlReadResult after = readXml(text, rest, "", &holder);
     EXPECT_FALSE(after.hasError());
     EXPECT_FALSE(after.found(restB));
 }
 
 TEST(XmlReaderTest, AContinuedReadMatchesGapsFromTheElementsAlreadyOpen) {
     const std::string text = "<A><C><B>1</B><B>2</B></C><B>3</B></A>";
-    const auto size = static_cast<std::uint32_t>(text.size());
     XmlReaderStateHolder holder;
     XmlQuery first;
     first.add(XmlQuery("//B", 1));
-    EXPECT_EQ(readXml(text.data(), size, first, "", &holder).value(0), "1");
+    EXPECT_EQ(readXml(text, first, "", &holder).value(0), "1");
 
     XmlQuery rest;
     const std::int32_t belowC = rest.add(XmlQuery("/A/C//", -1));
     const std::int32_t underA = rest.add(XmlQuery("/A//B", -1));
     const std::int32_t inC = rest.add(XmlQuery("//C/B[2]", -1));
-    const XmlReadResult result = readXml(text.data(), size, rest, "", &holder);
+    const XmlReadResult result = readXml(text, rest, "", &holder);
     EXPECT_FALSE(result.hasError()) << result.errorText();
     EXPECT_EQ(result.values(belowC), std::vector<std::string>{"2"});
     EXPECT_EQ(result.values(underA), (std::vector<std::string>{"2", "3"}));
