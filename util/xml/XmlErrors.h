@@ -47,9 +47,9 @@ public:
     explicit XmlSetupError(const std::string& message) : std::runtime_error(message) {}
 };
 
-/// A value asked of a result whose read could make no value transcoder, an error result of
-/// kind 1 that keeps its matches: the text is the read's error text, "Konnte Transcoder f\xFCr
-/// ...". Callers that test `hasError()` before they ask for values never meet it.
+/// A value asked of a result whose read could make no value transcoder (an error result that
+/// keeps its matches, of kind 1 "Konnte Transcoder f\xFCr ..."): the text is the read's error
+/// text. Callers that test `hasError()` before they ask for values never meet it.
 class XmlNoValueTranscoderError : public std::runtime_error {
 public:
     explicit XmlNoValueTranscoderError(const std::string& message) : std::runtime_error(message) {}
