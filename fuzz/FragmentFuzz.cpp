@@ -4,9 +4,10 @@
 
 #include "FuzzSupport.h"
 
-#include "util/xml/Transcoding.h"
 #include "util/xml/XmlReadResult.h"
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/FragmentResolution.h"
+#include "util/xml/detail/Transcoding.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <cstddef>
 #include <cstdint>

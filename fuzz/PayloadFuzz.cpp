@@ -91,15 +91,15 @@ void compare(const Reads& reads) {
         QERN_FUZZ_CHECK(early.errorText() == full.errorText());
         QERN_FUZZ_CHECK(spanOf(early, 0) == spanOf(full, 0));
         QERN_FUZZ_CHECK(spanOf(early, 1) == spanOf(full, 1));
-    } else if (full.errorKind() == XmlReadResult::kNoError ||
-               full.errorKind() == XmlReadResult::kParseError) {
+    } else if (full.errorKind() == XmlReadResult::ErrorKind::NoError ||
+               full.errorKind() == XmlReadResult::ErrorKind::ParseError) {
         // Errors past the header are not seen by the early read, but the full read keeps
         // what it found before them.
         QERN_FUZZ_CHECK(spanOf(early, 0) == spanOf(full, 0));
         QERN_FUZZ_CHECK(spanOf(early, 1) == spanOf(full, 1));
     }
-    if (full.errorKind() == XmlReadResult::kNoError ||
-        full.errorKind() == XmlReadResult::kParseError) {
+    if (full.errorKind() == XmlReadResult::ErrorKind::NoError ||
+        full.errorKind() == XmlReadResult::ErrorKind::ParseError) {
         QERN_FUZZ_CHECK(spanOf(full, 2) == spanOf(full, 0));
     }
     for (std::int32_t handle = 0; handle < 2; ++handle) {

@@ -6,9 +6,9 @@
 
 #include "FuzzSupport.h"
 
-#include "util/xml/Transcoding.h"
 #include "util/xml/XmlStreamWriter.h"
 #include "util/xml/detail/ParserSecurity.h"
+#include "util/xml/detail/Transcoding.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>

@@ -4,10 +4,11 @@
 
 #include "tests/alloc/FailingAllocator.h"
 
-#include "util/xml/TrackingMemoryManager.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/FragmentResolution.h"
+#include "util/xml/detail/TrackingMemoryManager.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,7 @@ void readRecipient(const std::string& text) {
     XmlQuery root;
     const std::int32_t recipient = root.add(XmlQuery(kRecipientPath, 1));
     const std::int32_t kind = root.add(XmlQuery(kRecipientPath + "/@id", 1));
-    const XmlReadResult result = readXml(text.data(), static_cast<std::uint32_t>(text.size()), root,
-                                         "", nullptr, "ISO-8859-15");
+    const XmlReadResult result = readXml(text, root, "", nullptr, "ISO-8859-15");
     if (result.hasError()) return;
     result.value(recipient);
     result.value(kind);
@@ -47,8 +47,7 @@ void readRecipient(const std::string& text) {
 void readEverything(const std::string& text) {
     XmlQuery root;
     const std::int32_t m = root.add(XmlQuery("//M", -1));
-    const XmlReadResult result =
-        readXml(text.data(), static_cast<std::uint32_t>(text.size()), root);
+    const XmlReadResult result = readXml(text, root);
     if (!result.hasError()) result.values(m);
 }
 

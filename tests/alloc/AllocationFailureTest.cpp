@@ -12,7 +12,8 @@
 #include "host/ServiceCompanion.h"
 #include "plugin/NdhProcessingService.h"
 #include "plugin/ProcessingInfoService.h"
-#include "util/xml/TrackingMemoryManager.h"
+#include "util/xml/XmlErrors.h"
+#include "util/xml/detail/TrackingMemoryManager.h"
 #include "validation/ValidationResultReader.h"
 #include "validation/ValidationResultWriter.h"
 #include "validation/XmlError.h"
@@ -309,15 +310,16 @@ TEST(AllocationFailureTest, WriteValidationResultFailsCleanly) {
 // the fragment parser, each once per process, so every case runs in a child of its own.
 // Whatever the failed allocation was, the next read in that process works, or, when the
 // platform itself could not be set up (Xerces can neither finish nor undo that), fails
-// again with std::bad_alloc or the transcoder's "StrX Internal Error"; it never crashes
-// and never ends the process.
+// again with std::bad_alloc or the set-up error with the transcoder's "StrX Internal Error";
+// it never crashes and never ends the process.
 constexpr int kUsable = 0;
 constexpr int kRefusedAgain = 2;
 constexpr int kOtherException = 3;
 
 bool platformRefused(const std::runtime_error& e) {
-    return std::string(e.what()) ==
-           "StrX Internal Error: Could not create ISO-8859-15-std::string transcoder.";
+    return dynamic_cast<const qern::util::xml::XmlSetupError*>(&e) != nullptr &&
+           std::string(e.what()) ==
+               "StrX Internal Error: Could not create ISO-8859-15-std::string transcoder.";
 }
 
 // How many allocations the process's first read makes, none of them failed; called in a

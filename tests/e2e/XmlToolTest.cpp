@@ -395,6 +395,24 @@ TEST(XmlToolTest, ReadRefusesDocumentsWhoseMarkupTheReaderCantLocate) {
     }
 }
 
+// The VALUE is written in the encoding the reader decodes the document in; where the reader
+// settles none, the transform fails with the read's own error.
+TEST(XmlToolTest, TransformOfADocumentTheReaderCantReadGivesTheReadsError) {
+    std::string utf32;
+    for (const char c : std::string("<A><B/></A>")) {
+        utf32 += c;
+        utf32.append(3, '\0');
+    }
+    const ScratchDir scratch;
+    const std::string file = scratch.write("doc.xml", utf32);
+    expectRun(runTool({"transform", file, "/A/B", "neu"}),
+              {1, "",
+               "error: " + file +
+                   ": Fehler beim Transformieren der XML-Daten (XPath: /A/B): Nicht "
+                   "unterst\xC3\xBCtztes Encoding der XML-Daten: \"UCS-4LE\". Lesbar sind UTF-16 "
+                   "und Encodings, die ASCII-Zeichen als einzelne Bytes schreiben\n"});
+}
+
 TEST(XmlToolTest, JsonPrintsOneDocumentWithEveryAnswer) {
     const ScratchDir scratch;
     const std::string values = scratch.write(

@@ -35,9 +35,4 @@ private:
 Conversion convertText(const std::string& text, const std::string& from, const std::string& to,
                        std::string& out);
 
-/// The encoding in which the parser decodes `document` when its reader expects none: the
-/// first bytes tell UTF-16 and UTF-32 with their byte order, and EBCDIC; otherwise the
-/// XML declaration names it, and without one it is UTF-8.
-std::string documentEncoding(const std::string& document);
-
 }  // namespace qern::tools

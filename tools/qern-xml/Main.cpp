@@ -4,7 +4,6 @@
 #include "tools/terminal/Console.h"
 #include "tools/terminal/InputFile.h"
 #include "tools/terminal/Latin9.h"
-#include "util/xml/Transcoding.h"
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReader.h"
 #include "util/xml/XmlTransformations.h"
@@ -101,10 +100,9 @@ struct Answer {
     std::string error;  // why the values could not be given; empty when they could
 };
 
-// A read with an expected encoding gives its values in the encoding the document declares,
-// which the check has found to be the expected one; every other read gives ISO-8859-15.
-std::string valueEncoding(const std::string& expected, const xml::XmlReadResult& result) {
-    return !expected.empty() && result.encodingDeclared() ? expected : xml::kIso885915;
+// The number of a read error, as the tool prints it.
+std::string kindNumber(const xml::XmlReadResult& result) {
+    return std::to_string(static_cast<std::int32_t>(result.errorKind()));
 }
 
 Answer answer(const std::string& path, std::int32_t handle, const xml::XmlReadResult& result,
@@ -228,7 +226,7 @@ int read(const std::vector<std::string>& args) {
         return kFailed;
     }
 
-    const TextConverter toUtf8(valueEncoding(encoding, result), "UTF-8");
+    const TextConverter toUtf8(result.valueEncoding(), "UTF-8");
     std::vector<Answer> answers;
     answers.reserve(paths.size());
     for (std::size_t k = 0; k < paths.size(); ++k)
@@ -238,9 +236,9 @@ int read(const std::vector<std::string>& args) {
         if (!a.error.empty()) status = kFailed;
     }
     if (asJson) {
-        const std::string error = result.hasError() ? jsonError(std::to_string(result.errorKind()),
-                                                                latin9ToUtf8(result.errorText()))
-                                                    : "null";
+        const std::string error =
+            result.hasError() ? jsonError(kindNumber(result), latin9ToUtf8(result.errorText()))
+                              : "null";
         std::cout << json(file, answers, error);
         return status;
     }
@@ -255,7 +253,7 @@ int read(const std::vector<std::string>& args) {
     }
     if (result.hasError()) {
         std::cout.flush();
-        std::cerr << "error " << result.errorKind() << ": " << file << ": "
+        std::cerr << "error " << kindNumber(result) << ": " << file << ": "
                   << latin9ToUtf8(result.errorText()) << '\n';
     }
     return status;
@@ -291,6 +289,19 @@ std::string escapeMarkup(const std::string& text) {
     return escaped;
 }
 
+// The encoding the reader decodes `text` in, in which a VALUE must be written. Empty when
+// the read settles none: the transform then fails with the read's error, and the VALUE is
+// not converted.
+std::string documentEncoding(const std::string& text, const std::string& path) {
+    xml::XmlQuery root;
+    root.add(xml::XmlQuery(path, 1));
+    try {
+        return xml::readXml(text, root).documentEncoding();
+    } catch (const std::runtime_error&) {
+        return std::string();
+    }
+}
+
 int transform(const std::vector<std::string>& args) {
     if (args.size() != 3) throw UsageError("qern-xml transform: needs FILE PATH VALUE");
     const std::string& file = args[0];
@@ -307,7 +318,7 @@ int transform(const std::vector<std::string>& args) {
         throw UsageError("qern-xml: PATH has a position that is not a number");
     }
     const std::string text = readFile(file);
-    const std::string encoding = qern::tools::documentEncoding(text);
+    const std::string encoding = documentEncoding(text, path);
     const std::string escaped = escapeMarkup(args[2]);
     std::string value;
     switch (convertText(escaped, "UTF-8", encoding, value)) {

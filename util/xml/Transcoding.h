@@ -1,19 +1,11 @@
 #pragma once
 
-#include "util/xml/XmlErrors.h"
-
-#include <xercesc/util/TransService.hpp>
-#include <xercesc/util/XercesDefs.hpp>
-
-#include <cstddef>
-#include <cstdint>
-#include <memory>
 #include <new>
-#include <string>
 
 namespace qern::util::xml {
 
-/// The encoding of all text in the plugin.
+/// The encoding of all text in the plugin: names, paths, messages, and the values of a read
+/// without an expected encoding.
 inline constexpr const char* kIso885915 = "ISO-8859-15";
 
 /// Memory ran out inside the parser library; the text is the one the host knows.
@@ -22,51 +14,11 @@ public:
     const char* what() const noexcept override { return "bad allocation"; }
 };
 
-/// The ISO-8859-15 transcoder of the calling thread, which lives as long as the thread. The
-/// first call of the process, from any thread, initialises the XML platform, which is never
-/// terminated. Throws `std::runtime_error` "StrX Internal Error: Could not create ..." when
-/// the transcoder can't be made.
-xercesc::XMLTranscoder* sharedTranscoder();
-
-/// A 0-terminated parser string as ISO-8859-15 text; null and "" give "". Strict: a
-/// character that ISO-8859-15 can't represent throws `XmlTranscodingError`
-/// "Fehler beim Transkodieren von Unicode zu ISO-8859-15. ..."; lenient: it becomes "?".
-std::string toNarrowString(const XMLCh* text, bool strict = true);
-
-/// `toNarrowString(text, true)` into `out`, reusing its storage; names made only of ASCII
-/// (every name of the documents we read) take no detour through the transcoder.
-void assignNarrowString(const XMLCh* text, std::string& out);
-
-/// A 0-terminated parser string of fewer than 128 ASCII characters into `out`, which
-/// means the same in ISO-8859-15; false, with `out` untouched, for any other text.
-bool assignAsciiString(const XMLCh* text, std::string& out);
-
-/// The character at `unit` of a 0-terminated parser string, a surrogate pair joined;
-/// `units` tells how many units it took (a lone surrogate is one character of its own).
-std::uint32_t characterAt(const XMLCh* unit, std::size_t& units);
-
-/// Whether ISO-8859-1 and ISO-8859-15 give `byte` the same character: they differ in eight
-/// bytes (0xA4, 0xA6, 0xA8, 0xB4, 0xB8, 0xBC, 0xBD, 0xBE) and agree in all others.
-bool latinBytesAgree(std::uint32_t byte);
-
-/// A 0-terminated 16-bit copy of 8-bit text; owns its buffer.
-class WideString {
-public:
-    WideString(std::unique_ptr<XMLCh[]> units, std::size_t length)
-        : units_(std::move(units)), length_(length) {}
-
-    const XMLCh* data() const { return units_.get(); }
-    std::size_t length() const { return length_; }
-
-private:
-    std::unique_ptr<XMLCh[]> units_;
-    std::size_t length_;
-};
-
-/// ISO-8859-15 bytes as a parser string. Failures of the transcoder pass unchanged.
-WideString toWideString(const char* text, std::size_t length);
-inline WideString toWideString(const std::string& text) {
-    return toWideString(text.data(), text.size());
-}
+/// Sets the parser library up for the process, on the first call from any thread, and makes
+/// the calling thread's ISO-8859-15 transcoder; the platform is never terminated. The layer
+/// calls it itself: only code that calls the parser library directly, beside the layer, calls
+/// it first. Safe from several threads. Throws `BadAllocation`, or `XmlSetupError` "StrX
+/// Internal Error: Could not create ..." when the platform or the transcoder can't be made.
+void setUpXmlPlatform();
 
 }  // namespace qern::util::xml

@@ -39,6 +39,22 @@ public:
     explicit XmlTransformError(const std::string& message) : std::runtime_error(message) {}
 };
 
+/// The parser library or a thread's ISO-8859-15 transcoder can't be set up: "StrX Internal
+/// Error: Could not create ISO-8859-15-std::string transcoder.". A platform that failed to
+/// be set up is not tried again: every later call of the layer fails the same way.
+class XmlSetupError : public std::runtime_error {
+public:
+    explicit XmlSetupError(const std::string& message) : std::runtime_error(message) {}
+};
+
+/// A value asked of a result whose read could make no value transcoder (an error result that
+/// keeps its matches, of kind 1 "Konnte Transcoder f\xFCr ..."): the text is the read's error
+/// text. Callers that test `hasError()` before they ask for values never meet it.
+class XmlNoValueTranscoderError : public std::runtime_error {
+public:
+    explicit XmlNoValueTranscoderError(const std::string& message) : std::runtime_error(message) {}
+};
+
 /// A document declares another encoding than its reader expects, or one whose markup the
 /// reader can't locate. A read turns it into an error result of kind 1; it never leaves
 /// `readXml`.

@@ -12,6 +12,7 @@
 
 namespace qern::util::xml {
 
+class XmlReadResultFactory;
 class XmlValueTranscoder;
 
 /// The outcome of one read, or one group of a query with children: the matches recorded
@@ -23,25 +24,39 @@ class XmlValueTranscoder;
 /// thread share them, so a result, and every copy of it, resolves its values on that thread
 /// (or while that thread makes no use of the layer). Results of different threads never
 /// share anything but their paths, which nobody changes.
+///
+/// Values come back as ISO-8859-15 text; a read with an expected encoding gives them in
+/// the encoding the document declares (see `valueEncoding`).
 class XmlReadResult {
 public:
-    enum ErrorKind : std::int32_t {
-        kNoError = 0,
+    /// Why a read failed. The numbers are the ones the tools print; convert with a cast
+    /// where a number is wanted.
+    enum class ErrorKind : std::int32_t {
+        NoError = 0,
         /// Declared encoding differs, no value transcoder, or an encoding in which the
         /// reader can't locate the markup (UTF-32, EBCDIC).
-        kWrongEncoding = 1,
-        kXmlException = 2,
-        kParseError = 3,
-        kNoResults = 5,  ///< `subResult` of a query without groups
+        WrongEncoding = 1,
+        XmlException = 2,
+        ParseError = 3,
+        NoResults = 5,  ///< `subResult` of a query without groups
     };
 
     /// An empty result without error.
     XmlReadResult();
 
-    bool hasError() const { return errorKind_ != kNoError; }
+    bool hasError() const { return errorKind_ != ErrorKind::NoError; }
     std::string errorText() const { return errorText_; }
-    std::int32_t errorKind() const { return errorKind_; }
+    ErrorKind errorKind() const { return errorKind_; }
     bool encodingDeclared() const { return encodingDeclared_; }
+
+    /// The encoding in which `value` and `values` give their texts: ISO-8859-15, or, for a
+    /// read with an expected encoding, the name that the document's declaration gives, as
+    /// written (ISO-8859-15 when it names none). Empty for a result that resolves no value
+    /// (an error result without matches, or one whose read made no value transcoder).
+    std::string valueEncoding() const;
+    /// The encoding the parser decoded the document in, in which the recorded spans are
+    /// written ("UTF-8", "UTF-16LE", "ISO-8859-15", ...); empty where `valueEncoding` is.
+    std::string documentEncoding() const;
 
     /// The handle of the first query whose registered path text equals `path` byte for
     /// byte and that has matched; -1 otherwise.
@@ -49,8 +64,9 @@ public:
 
     bool found(std::int32_t handle) const;
     std::size_t count(std::int32_t handle) const;
-    /// The resolved text of the first match, "" if none. A fragment that can't be
-    /// resolved throws `XmlValueError` "Fehler beim Aufl\xF6sen der XML-Daten ...".
+    /// The resolved text of the first match, "" if none, in `valueEncoding`. A fragment that
+    /// can't be resolved throws `XmlValueError` "Fehler beim Aufl\xF6sen der XML-Daten ...";
+    /// a result whose read made no value transcoder throws `XmlNoValueTranscoderError`.
     std::string value(std::int32_t handle) const;
     std::vector<std::string> values(std::int32_t handle) const;
     /// The raw span of the first match; false if none.
@@ -80,15 +96,17 @@ public:
     /// The prefix last declared for the namespace `uri`, "" if none.
     std::string prefixFor(const std::string& uri) const;
 
-    /// For the reader: a result over what a read recorded.
+private:
+    // The reader makes results and marks them failed through `XmlReadResultFactory`.
+    friend class XmlReadResultFactory;
+
     XmlReadResult(XmlMatches matches, std::shared_ptr<const XmlValueTranscoder> transcoder,
                   std::map<std::string, std::string> prefixes, bool encodingDeclared);
-    /// For the reader: an error result without matches.
-    static XmlReadResult error(std::int32_t kind, const std::string& text, bool encodingDeclared);
-    /// For the reader: marks this result as failed, keeping what it holds.
-    void setError(std::int32_t kind, const std::string& text);
+    /// An error result without matches.
+    static XmlReadResult error(ErrorKind kind, const std::string& text, bool encodingDeclared);
+    /// Marks this result as failed, keeping what it holds.
+    void setError(ErrorKind kind, const std::string& text);
 
-private:
     /// The result of one group of `parent`'s read.
     XmlReadResult(const XmlReadResult& parent, const XmlMatchGroup& group);
 
@@ -98,29 +116,11 @@ private:
     std::shared_ptr<const XmlMatches> storage_;
     const XmlMatchGroup* entries_ = nullptr;
     std::string errorText_;
-    std::int32_t errorKind_ = kNoError;
+    ErrorKind errorKind_ = ErrorKind::NoError;
     std::shared_ptr<const XmlValueTranscoder> transcoder_;
     /// In the storage of the read; null in groups.
     const std::map<std::string, std::string>* prefixes_ = nullptr;
     bool encodingDeclared_ = false;
 };
-
-/// The text of a fragment of a read document, parsed as "<r>" fragment "</r>" in the
-/// encoding the document was decoded with and delivered in the transcoder's output
-/// encoding: its character data up to its first child element, text and CDATA sections
-/// joined, comments and processing instructions passed over («a<!--c-->b<d/>e» gives
-/// «ab»). References to the entities the document declared (`entities`, may be null)
-/// are resolved with their declarations; no external entity is ever read. `path` is used
-/// in messages only. Throws `XmlValueError` with the reason when the fragment can't
-/// be parsed or holds a character that the output encoding can't represent.
-std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
-                               const XmlValueTranscoder& transcoder,
-                               const XmlDeclaredEntities* entities = nullptr);
-
-/// `resolveXmlFragment` always by the parse, also where the fragment's bytes stand for
-/// themselves and are taken as they are.
-std::string parseXmlFragment(const std::string& path, const char* start, std::uint32_t length,
-                             const XmlValueTranscoder& transcoder,
-                             const XmlDeclaredEntities* entities = nullptr);
 
 }  // namespace qern::util::xml

@@ -1,18 +1,20 @@
 #include "util/xml/XmlReader.h"
 
-#include "util/xml/Transcoding.h"
 #include "util/xml/XmlErrors.h"
-#include "util/xml/XmlValueTranscoder.h"
 #include "util/xml/detail/MemoryInputSource.h"
 #include "util/xml/detail/ParserMessages.h"
+#include "util/xml/detail/ParserSecurity.h"
 #include "util/xml/detail/StateLease.h"
+#include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlDeclaredEntities.h"
 #include "util/xml/detail/XmlDocumentEncoding.h"
 #include "util/xml/detail/XmlEncodingHandler.h"
 #include "util/xml/detail/XmlParserSetup.h"
 #include "util/xml/detail/XmlProcessState.h"
 #include "util/xml/detail/XmlReadRequest.h"
+#include "util/xml/detail/XmlReadResultFactory.h"
 #include "util/xml/detail/XmlReaderHandler.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -88,9 +90,10 @@ XmlReadResult scanAndCollect(const XmlReadRequest& request, XmlReaderState& stat
     if (!fresh) transcoder = valueTranscoder(state, request.expectedEncoding, failure);
     XmlMatches matches = handler.takeMatches();
     matches.entities = declaredEntities(state, transcoder.get());
-    XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
-                         encoding.encodingDeclared());
-    if (!transcoder) result.setError(XmlReadResult::kWrongEncoding, failure);
+    XmlReadResult result = XmlReadResultFactory::make(
+        std::move(matches), transcoder, handler.takePrefixes(), encoding.encodingDeclared());
+    if (!transcoder)
+        XmlReadResultFactory::setError(result, XmlReadResult::ErrorKind::WrongEncoding, failure);
     return result;
 }
 
@@ -108,9 +111,9 @@ XmlReadResult resultOfParseError(const xercesc::SAXParseException& e, const XmlR
         transcoder = valueTranscoder(state, request.expectedEncoding, failure);
         matches.entities = declaredEntities(state, transcoder.get());
     }
-    XmlReadResult result(std::move(matches), transcoder, handler.takePrefixes(),
-                         encoding.encodingDeclared());
-    result.setError(XmlReadResult::kParseError, text);
+    XmlReadResult result = XmlReadResultFactory::make(
+        std::move(matches), transcoder, handler.takePrefixes(), encoding.encodingDeclared());
+    XmlReadResultFactory::setError(result, XmlReadResult::ErrorKind::ParseError, text);
     return result;
 }
 
@@ -140,8 +143,8 @@ XmlReadResult readOnLeasedState(const XmlReadRequest& request) {
         throw BadAllocation();
     } catch (const xercesc::XMLException& e) {
         state.releaseInput();
-        return XmlReadResult::error(
-            XmlReadResult::kXmlException,
+        return XmlReadResultFactory::error(
+            XmlReadResult::ErrorKind::XmlException,
             "Fehler beim Einlesen der XML-Daten. " +
                 codeAndMessage(static_cast<int>(e.getCode()), e.getMessage()),
             encoding.encodingDeclared());
@@ -150,8 +153,8 @@ XmlReadResult readOnLeasedState(const XmlReadRequest& request) {
         return resultOfParseError(e, request, state, handler, encoding);
     } catch (const WrongEncodingException& e) {
         state.releaseInput();
-        return XmlReadResult::error(XmlReadResult::kWrongEncoding, e.what(),
-                                    encoding.encodingDeclared());
+        return XmlReadResultFactory::error(XmlReadResult::ErrorKind::WrongEncoding, e.what(),
+                                           encoding.encodingDeclared());
     } catch (...) {
         state.releaseInput();
         throw;

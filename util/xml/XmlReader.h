@@ -28,6 +28,9 @@ namespace qern::util::xml {
 ///   markup as ASCII bytes or as UTF-16 (UTF-32, EBCDIC) gives an error result of kind 1
 ///   before the root element.
 ///
+/// Values come back as ISO-8859-15 text; with an expected encoding, in the encoding the
+/// document declares (`XmlReadResult::valueEncoding`).
+///
 /// Reads may run on several threads at once; a state holder and a result belong to the
 /// thread that read them (see `XmlReadResult`).
 ///
@@ -60,9 +63,9 @@ XmlReadResult readXml(const char* text, std::uint32_t length, const XmlQuery& ro
                       XmlReaderStateHolder* state = nullptr,
                       const std::string& expectedEncoding = std::string());
 
-/// The resolved text of the first match of `path`, "" if there is none. Throws
-/// `XmlValueReadError` "Fehler beim Lesen der XML-Daten (XPath: ..." when the read fails
-/// before the first match; a failure after it does not matter.
+/// The resolved text of the first match of `path` as ISO-8859-15 text, "" if there is none.
+/// Throws `XmlValueReadError` "Fehler beim Lesen der XML-Daten (XPath: ..." when the read
+/// fails before the first match; a failure after it does not matter.
 std::string readXmlValue(const char* text, std::uint32_t length, const std::string& path);
 std::string readXmlValue(const std::string& text, const std::string& path);
 

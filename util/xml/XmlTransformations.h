@@ -12,7 +12,9 @@
 namespace qern::util::xml {
 
 /// Computes the new content of a transformed element from its old content, both raw text
-/// as written in the document (the result is written unescaped).
+/// as written in the document, in its own encoding (the result is written unescaped). A
+/// function is called on the thread of the read that uses it: one shared by reads on
+/// several threads must be safe to call from them at once.
 class ITransformationFunction {
 public:
     virtual ~ITransformationFunction() = default;
@@ -50,7 +52,9 @@ private:
     std::vector<std::unique_ptr<ITransformationFunction>> owned_;
 };
 
-/// `text` with `value` as the content of every element at `path`. A read error throws
+/// `text` with `value` as the content of every element at `path`; `value` is written as it
+/// is, so it must be markup in the document's own encoding. Transformations may run on
+/// several threads at once. A read error throws
 /// `XmlTransformError` "Fehler beim Transformieren der XML-Daten (XPath: ...".
 std::string transformXml(const char* text, std::uint32_t length, const std::string& path,
                          const std::string& value);

@@ -1,6 +1,6 @@
 #include "util/xml/detail/MemoryInputSource.h"
 
-#include "util/xml/Transcoding.h"
+#include "util/xml/detail/Transcoding.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // of the class, so the inline figures read the wrong members.
 #include <cstddef>
 
-#include "util/xml/TrackingMemoryManager.h"
+#include "util/xml/detail/TrackingMemoryManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "util/xml/TrackingMemoryManager.h"
+#include "util/xml/detail/TrackingMemoryManager.h"
 
 #include <gtest/gtest.h>
 

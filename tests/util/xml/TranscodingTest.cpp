@@ -1,4 +1,4 @@
-#include "util/xml/Transcoding.h"
+#include "util/xml/detail/Transcoding.h"
 
 #include "tests/util/ExpectThrow.h"
 

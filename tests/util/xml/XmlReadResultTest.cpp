@@ -1,6 +1,8 @@
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/FragmentResolution.h"
+#include "util/xml/detail/XmlReadResultFactory.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include "tests/support/TranscoderTexts.h"
 #include "tests/util/ExpectThrow.h"
@@ -180,8 +182,7 @@ TEST(XmlReadResultTest, ValuesKeepTheirCharactersWhateverTheDocumentsEncoding) {
         XmlQuery root;
         const std::int32_t element = root.add(XmlQuery("/A", 1));
         const std::int32_t attribute = root.add(XmlQuery("/A/@b", 1));
-        const XmlReadResult result =
-            readXml(c.text.data(), static_cast<std::uint32_t>(c.text.size()), root);
+        const XmlReadResult result = readXml(c.text, root);
         ASSERT_FALSE(result.hasError()) << result.errorText();
         const struct {
             std::int32_t handle;
@@ -210,29 +211,125 @@ TEST(XmlReadResultTest, ReadsWithTheExpectedEncodingTakeTheBytesAsISO885915) {
     const struct {
         const char* name;
         std::string text;
-        std::int32_t kind;
+        XmlReadResult::ErrorKind kind;
         const char* element;
     } cases[] = {
         {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A b=\"x\">\xC3\xBC</A>",
-         XmlReadResult::kWrongEncoding, ""},
-        {"UTF-8 undeclared", "<A b=\"x\">\xC3\xBC</A>", XmlReadResult::kNoError, "\xC3\xBC"},
+         XmlReadResult::ErrorKind::WrongEncoding, ""},
+        {"UTF-8 undeclared", "<A b=\"x\">\xC3\xBC</A>", XmlReadResult::ErrorKind::NoError,
+         "\xC3\xBC"},
         {"ISO-8859-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>\xFC</A>",
-         XmlReadResult::kWrongEncoding, ""},
+         XmlReadResult::ErrorKind::WrongEncoding, ""},
         {"ISO-8859-15 declared",
          "<?xml version=\"1.0\" encoding=\"iso-8859-15\"?><A b=\"\xA4\">\xFC\xA4</A>",
-         XmlReadResult::kNoError, "\xFC\xA4"},
-        {"UTF-16 with byte-order mark", utf16le("<A b='@'>@</A>"), XmlReadResult::kParseError, ""},
+         XmlReadResult::ErrorKind::NoError, "\xFC\xA4"},
+        {"UTF-16 with byte-order mark", utf16le("<A b='@'>@</A>"),
+         XmlReadResult::ErrorKind::ParseError, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XmlQuery root;
         const std::int32_t element = root.add(XmlQuery("/A", 1));
-        const XmlReadResult result =
-            readXml(c.text.data(), static_cast<std::uint32_t>(c.text.size()), root, "", nullptr,
-                    "ISO-8859-15");
+        const XmlReadResult result = readXml(c.text, root, "", nullptr, "ISO-8859-15");
         EXPECT_EQ(result.errorKind(), c.kind) << result.errorText();
         EXPECT_EQ(result.value(element), c.element);
     }
+}
+
+// The tools print these numbers, and scripts tell the failures apart by them.
+TEST(XmlReadResultTest, EachErrorKindKeepsItsNumber) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* expected;
+        std::int32_t number;
+    } cases[] = {
+        {"no error", "<A/>", "", 0},
+        {"another declared encoding", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A/>",
+         "ISO-8859-15", 1},
+        {"an expected encoding the parser does not know", "<A/>", "KEINES", 2},
+        {"not well-formed", "<A>", "", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlQuery root;
+        root.add(XmlQuery("/A", 1));
+        const XmlReadResult result = readXml(c.text, root, "", nullptr, c.expected);
+        EXPECT_EQ(static_cast<std::int32_t>(result.errorKind()), c.number) << result.errorText();
+    }
+    XmlQuery root;
+    const std::int32_t handle = root.add(XmlQuery("/A", 1));
+    const XmlReadResult none = readXml(std::string("<A/>"), root).subResult(handle);
+    EXPECT_EQ(static_cast<std::int32_t>(none.errorKind()), 5);
+    EXPECT_EQ(none.errorText(), "No results");
+}
+
+// The tool converts values from the encoding the result names; a value must really be in it.
+TEST(XmlReadResultTest, TellsTheEncodingsOfItsValuesAndOfTheDocument) {
+    const std::string uUmlaut8 = "\xC3\xBC";
+    const auto declared = [](const char* name, const std::string& rest) {
+        return std::string("<?xml version=\"1.0\" encoding=\"") + name + "\"?>" + rest;
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* expected;
+        const char* valueEncoding;
+        const char* documentEncoding;
+        std::string value;
+    } cases[] = {
+        {"UTF-8 undeclared", "<A>" + uUmlaut8 + "</A>", "", "ISO-8859-15", "UTF-8", "\xFC"},
+        {"UTF-8 declared", declared("UTF-8", "<A>" + uUmlaut8 + "</A>"), "", "ISO-8859-15", "UTF-8",
+         "\xFC"},
+        {"UTF-16 with byte-order mark", utf16le("<A>@</A>"), "", "ISO-8859-15", "UTF-16LE", "\xFC"},
+        {"windows-1252 declared", declared("windows-1252", "<A>\x80</A>"), "", "ISO-8859-15",
+         "windows-1252", "\xA4"},
+        {"UTF-8 expected and declared", declared("UTF-8", "<A>" + uUmlaut8 + "</A>"), "UTF-8",
+         "UTF-8", "UTF-8", uUmlaut8},
+        {"ISO-8859-15 expected, declared as written", declared("iso-8859-15", "<A>\xFC</A>"),
+         "ISO-8859-15", "iso-8859-15", "iso-8859-15", "\xFC"},
+        {"ISO-8859-15 expected, undeclared", "<A>\xFC</A>", "ISO-8859-15", "ISO-8859-15",
+         "ISO-8859-15", "\xFC"},
+        // Without a declaration the values come back as ISO-8859-15 whatever was expected.
+        {"UTF-8 expected, undeclared", "<A>" + uUmlaut8 + "</A>", "UTF-8", "ISO-8859-15", "UTF-8",
+         "\xFC"},
+        {"refused encoding", declared("UTF-8", "<A/>"), "ISO-8859-15", "", "", ""},
+        {"not well-formed before the match", "<A", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlQuery root;
+        const std::int32_t handle = root.add(XmlQuery("/A", 1));
+        const XmlReadResult result = readXml(c.text, root, "", nullptr, c.expected);
+        EXPECT_EQ(result.valueEncoding(), c.valueEncoding) << result.errorText();
+        EXPECT_EQ(result.documentEncoding(), c.documentEncoding);
+        EXPECT_EQ(result.value(handle), c.value);
+        EXPECT_EQ(result.subResult(handle).valueEncoding(), "");
+    }
+}
+
+// A read whose value transcoder could not be made keeps its matches and reports kind 1; the
+// values themselves are refused with the read's error text.
+TEST(XmlReadResultTest, AResultWithoutValueTranscoderRefusesItsValuesByType) {
+    const std::string text = "<A>x</A>";
+    const std::string message = "Konnte Transcoder f\xFCr \"X\" nicht initialisieren";
+    XmlMatches matches;
+    matches.paths.push_back(std::make_shared<const std::string>("/A"));
+    matches.entries.resize(1);
+    matches.entries[0].path = matches.paths[0].get();
+    matches.entries[0].matches.push_back(XmlFragment{text.data() + 3, 1});
+    XmlReadResult result = XmlReadResultFactory::make(std::move(matches), nullptr, {}, false);
+    XmlReadResultFactory::setError(result, XmlReadResult::ErrorKind::WrongEncoding, message);
+
+    EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::WrongEncoding);
+    EXPECT_TRUE(result.found(0));
+    EXPECT_EQ(result.valueEncoding(), "");
+    const char* start = nullptr;
+    std::uint32_t length = 0;
+    ASSERT_TRUE(result.fragment(0, start, length));
+    EXPECT_EQ(std::string(start, length), "x");
+    QERN_EXPECT_THROW_MESSAGE(result.value(0), XmlNoValueTranscoderError, message);
+    QERN_EXPECT_THROW_MESSAGE(result.values("/A"), XmlNoValueTranscoderError, message);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/FragmentResolution.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ double secondsFor(const std::function<void()>& work) {
 
 XmlReadResult read(const std::string& text, const XmlQuery& root,
                    const std::string& stopPath = std::string()) {
-    return readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, stopPath);
+    return readXml(text, root, stopPath);
 }
 
 std::string repeated(const std::string& piece, int count) {

@@ -7,11 +7,12 @@
 // several pairs of encodings, to show that the two roads agree wherever the first is
 // taken. Every case is reproducible from its seed.
 
-#include "util/xml/Transcoding.h"
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/FragmentResolution.h"
+#include "util/xml/detail/Transcoding.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
 
@@ -476,8 +477,7 @@ TEST(XmlReaderDifferentialTest, AgreesWithTheDomOnGeneratedDocumentsAndQueries) 
                 root.add(query);
             }
             const XmlReadResult result =
-                readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "", nullptr,
-                        round == 2 && declared ? "" : "ISO-8859-15");
+                readXml(text, root, "", nullptr, round == 2 && declared ? "" : "ISO-8859-15");
             ASSERT_FALSE(result.hasError()) << result.errorText();
             for (std::size_t h = 0; h < queries.size(); ++h) {
                 SCOPED_TRACE("query " + std::to_string(h));

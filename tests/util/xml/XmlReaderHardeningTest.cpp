@@ -2,7 +2,8 @@
 #include "util/Platform.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/FragmentResolution.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ struct Outcome {
 Outcome readAll(const std::string& text) {
     XmlQuery root;
     const std::int32_t all = root.add(XmlQuery("//", -1));
-    Outcome outcome{readXml(text.data(), static_cast<std::uint32_t>(text.size()), root), ""};
+    Outcome outcome{readXml(text, root), ""};
     for (const XmlFragment& f : outcome.result.fragments(all)) {
         outcome.values.append(f.start, f.length).append("|");
     }
@@ -60,7 +61,8 @@ private:
 using qern::testing::LoopbackListener;
 
 void expectRefused(const Outcome& outcome, const char* message) {
-    EXPECT_EQ(outcome.result.errorKind(), XmlReadResult::kParseError) << outcome.result.errorText();
+    EXPECT_EQ(outcome.result.errorKind(), XmlReadResult::ErrorKind::ParseError)
+        << outcome.result.errorText();
     const std::string text = outcome.result.errorText();
     EXPECT_EQ(text.rfind("Fehler bim Einlesen der XML-Daten in Zeile ", 0), 0u) << text;
     EXPECT_NE(text.find(message), std::string::npos) << text;
@@ -184,15 +186,13 @@ TEST(XmlReaderHardeningTest, NestingDeeperThanTheLimitEndsTheRead) {
     XmlQuery root;
     root.add(XmlQuery("/E", -1));
     const std::string deep = nested(4097);
-    const XmlReadResult refused =
-        readXml(deep.data(), static_cast<std::uint32_t>(deep.size()), root);
-    EXPECT_EQ(refused.errorKind(), XmlReadResult::kParseError);
+    const XmlReadResult refused = readXml(deep, root);
+    EXPECT_EQ(refused.errorKind(), XmlReadResult::ErrorKind::ParseError);
     EXPECT_EQ(refused.errorText(),
               "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 12292. Nachricht: \"Die "
               "Elemente sind tiefer als 4096 Ebenen verschachtelt\"");
     const std::string limit = nested(4096);
-    const XmlReadResult accepted =
-        readXml(limit.data(), static_cast<std::uint32_t>(limit.size()), root);
+    const XmlReadResult accepted = readXml(limit, root);
     EXPECT_FALSE(accepted.hasError()) << accepted.errorText();
     EXPECT_EQ(readXmlValue(limit, "//E//"), "x");
 }

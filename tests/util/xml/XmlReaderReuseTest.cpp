@@ -19,8 +19,7 @@ namespace {
 
 XmlReadResult read(const std::string& text, const XmlQuery& root,
                    const std::string& expected = std::string()) {
-    return readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "", nullptr,
-                   expected);
+    return readXml(text, root, "", nullptr, expected);
 }
 
 std::uint32_t offsetOf(const XmlReadResult& result, std::int32_t handle, const std::string& text) {
@@ -39,7 +38,7 @@ void expectReadsAsGoodAsNew() {
         root.add(XmlQuery("/A", 1));
         const std::string text = "<?xml version=\"1.0\x85\x85\" encoding=\"ISO-8859-15\"?>\n<!x/>";
         const XmlReadResult result = read(text, root, "ISO-8859-15");
-        EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+        EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::ParseError);
         EXPECT_EQ(
             result.errorText().rfind("Fehler bim Einlesen der XML-Daten in Zeile 2 Spalte 2", 0),
             0u)
@@ -72,7 +71,7 @@ void expectReadsAsGoodAsNew() {
         const std::int32_t a = root.add(XmlQuery("/A", 1));
         const std::string text = "<A>&e;</A>";
         const XmlReadResult result = read(text, root);
-        EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+        EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::ParseError);
         EXPECT_EQ(result.errorText(),
                   "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 7. Nachricht: \"entity "
                   "'e' not found\"");
@@ -112,7 +111,7 @@ TEST(XmlReaderReuseTest, NoReadLeavesAnythingBehindForTheNext) {
     XmlQuery any;
     any.add(XmlQuery("//B", -1));
     any.add(XmlQuery("//@\xFC", -1));
-    const auto failsWith = [](std::int32_t kind) {
+    const auto failsWith = [](XmlReadResult::ErrorKind kind) {
         return [kind](const XmlReadResult& result) { EXPECT_EQ(result.errorKind(), kind); };
     };
     const auto gives = [](const char* b, const char* attribute) {
@@ -150,7 +149,7 @@ TEST(XmlReaderReuseTest, NoReadLeavesAnythingBehindForTheNext) {
         {"was XML 1.1 with a declaration it could not finish",
          [&] {
              readOnce("<?xml version=\"1.1\" encoding=\"\"?><A/>", any, "",
-                      failsWith(XmlReadResult::kParseError));
+                      failsWith(XmlReadResult::ErrorKind::ParseError));
          }},
         {"matched a name that is not ASCII in UTF-8",
          [&] {
@@ -170,22 +169,25 @@ TEST(XmlReaderReuseTest, NoReadLeavesAnythingBehindForTheNext) {
         {"declared the wrong encoding",
          [&] {
              readOnce("<?xml version=\"1.0\" encoding=\"UTF-8\"?><A><B/></A>", any, "ISO-8859-15",
-                      failsWith(XmlReadResult::kWrongEncoding));
+                      failsWith(XmlReadResult::ErrorKind::WrongEncoding));
          }},
         {"expected an unknown encoding",
-         [&] { readOnce("<A><B/></A>", any, "KEINES", failsWith(XmlReadResult::kXmlException)); }},
+         [&] {
+             readOnce("<A><B/></A>", any, "KEINES",
+                      failsWith(XmlReadResult::ErrorKind::XmlException));
+         }},
         {"broke off in the middle",
          [&] {
              readOnce("<A><B>1</B>" + std::string(3000, ' ') + "<kaputt></A>", any, "",
                       [](const XmlReadResult& result) {
-                          EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+                          EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::ParseError);
                           EXPECT_EQ(result.value(0), "1");
                       });
          }},
         {"declared an element with a faulty content model",
          [&] {
              readOnce("<!DOCTYPE A [<!ELEMENT A (a, (b, c), (d, (e, f) | g))?>]><A><B/></A>", any,
-                      "", failsWith(XmlReadResult::kParseError));
+                      "", failsWith(XmlReadResult::ErrorKind::ParseError));
          }},
         {"grew its buffers for a huge attribute",
          [&] {
@@ -195,14 +197,14 @@ TEST(XmlReaderReuseTest, NoReadLeavesAnythingBehindForTheNext) {
         {"refused an entity",
          [&] {
              readOnce("<!DOCTYPE A [<!ENTITY e \"<b/>\">]><A/>", any, "",
-                      failsWith(XmlReadResult::kParseError));
+                      failsWith(XmlReadResult::ErrorKind::ParseError));
          }},
         {"nested too deep",
          [&] {
              std::string deep;
              for (int i = 0; i < 5000; ++i)
                  deep += "<B>";
-             readOnce(deep, any, "", failsWith(XmlReadResult::kParseError));
+             readOnce(deep, any, "", failsWith(XmlReadResult::ErrorKind::ParseError));
          }},
         {"met a name outside ISO-8859-15",
          [&] {
@@ -253,7 +255,8 @@ public:
         XmlQuery root;
         const std::int32_t y = root.add(XmlQuery("/X/Y", -1));
         const XmlReadResult broken = read(inner, root);
-        if (broken.errorKind() != XmlReadResult::kParseError || !broken.found(y)) return "?";
+        if (broken.errorKind() != XmlReadResult::ErrorKind::ParseError || !broken.found(y))
+            return "?";
         return found + "|" + rewritten + "|" + earlier_.value(handle_);
     }
 
@@ -293,12 +296,11 @@ TEST(XmlReaderReuseTest, OneOffReadsBetweenTheReadsOfAHeldStateLeaveItAlone) {
     XmlReaderStateHolder holder;
     XmlQuery one;
     const std::int32_t b = one.add(XmlQuery("//B", 1));
-    const auto size = static_cast<std::uint32_t>(text.size());
-    EXPECT_EQ(readXml(text.data(), size, one, "", &holder).value(b), "1");
+    EXPECT_EQ(readXml(text, one, "", &holder).value(b), "1");
     expectReadsAsGoodAsNew();
-    EXPECT_EQ(readXml(text.data(), size, one, "", &holder).value(b), "2");
+    EXPECT_EQ(readXml(text, one, "", &holder).value(b), "2");
     expectReadsAsGoodAsNew();
-    EXPECT_EQ(readXml(text.data(), size, one, "", &holder).value(b), "3");
+    EXPECT_EQ(readXml(text, one, "", &holder).value(b), "3");
 }
 
 }  // namespace

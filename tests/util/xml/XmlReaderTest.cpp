@@ -36,8 +36,7 @@ std::string payload(const std::string& header, const std::string& body = "<Daten
 
 XmlReadResult read(const std::string& text, const XmlQuery& root,
                    const std::string& expected = std::string()) {
-    return readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "", nullptr,
-                   expected);
+    return readXml(text, root, "", nullptr, expected);
 }
 
 std::string spanOf(const XmlReadResult& result, std::int32_t handle) {
@@ -273,7 +272,7 @@ TEST(XmlReaderTest, QueryWithoutGroupsGivesNoResults) {
     for (std::int32_t handle : {missing, plain, 7, -1}) {
         SCOPED_TRACE(handle);
         const XmlReadResult none = result.subResult(handle);
-        EXPECT_EQ(none.errorKind(), XmlReadResult::kNoResults);
+        EXPECT_EQ(none.errorKind(), XmlReadResult::ErrorKind::NoResults);
         EXPECT_EQ(none.errorText(), "No results");
         EXPECT_TRUE(result.subResults(handle).empty());
     }
@@ -310,7 +309,7 @@ TEST(XmlReaderTest, StopsAfterTheLastNeededMatch) {
     XmlQuery repeated;
     const std::int32_t all = repeated.add(XmlQuery(kRecipient, -1));
     const XmlReadResult full = read(broken, repeated, "ISO-8859-15");
-    EXPECT_EQ(full.errorKind(), XmlReadResult::kParseError);
+    EXPECT_EQ(full.errorKind(), XmlReadResult::ErrorKind::ParseError);
     EXPECT_EQ(full.errorText(),
               "Fehler bim Einlesen der XML-Daten in Zeile 7 Spalte 35. Nachricht: \"expected end "
               "of tag 'kaputt'\"");
@@ -333,7 +332,7 @@ TEST(XmlReaderTest, ReadsToTheEndWhileALimitedQueryIsUnsatisfied) {
         const std::int32_t element = root.add(XmlQuery(kRecipient, 1));
         const std::int32_t id = root.add(XmlQuery(kRecipient + "/@id", 1));
         const XmlReadResult result = read(c.text, root);
-        EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError) << result.errorText();
+        EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::ParseError) << result.errorText();
         EXPECT_EQ(result.found(element), c.elementFound);
         EXPECT_FALSE(result.found(id));
     }
@@ -360,7 +359,7 @@ TEST(XmlReaderTest, AQueryWithChildrenNeverStopsEarly) {
         XmlQuery root;
         const std::int32_t handle = root.add(records);
         const XmlReadResult result = read(c.text, root);
-        EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+        EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::ParseError);
         EXPECT_TRUE(result.found(handle));
         const std::vector<XmlReadResult> groups = result.subResults(handle);
         ASSERT_EQ(groups.size(), 1u);
@@ -373,8 +372,7 @@ TEST(XmlReaderTest, StopPathEndsTheReadBeforeTheElementsAttributes) {
     XmlQuery root;
     const std::int32_t b = root.add(XmlQuery("/A/B", -1));
     const std::int32_t y = root.add(XmlQuery("/A/C/@y", -1));
-    const XmlReadResult result =
-        readXml(text.data(), static_cast<std::uint32_t>(text.size()), root, "/A/C");
+    const XmlReadResult result = readXml(text, root, "/A/C");
     EXPECT_FALSE(result.hasError()) << result.errorText();
     EXPECT_EQ(result.value(b), "b");
     EXPECT_FALSE(result.found(y));
@@ -383,48 +381,46 @@ TEST(XmlReaderTest, StopPathEndsTheReadBeforeTheElementsAttributes) {
 TEST(XmlReaderTest, AHeldStateContinuesWhereTheFirstReadStopped) {
     const std::string text =
         "<A><B id=\"1\">eins</B><C><B id=\"2\">zwei</B></C><B id=\"3\">drei</B></A>";
-    const auto size = static_cast<std::uint32_t>(text.size());
     XmlReaderStateHolder holder;
 
     XmlQuery first;
     const std::int32_t firstB = first.add(XmlQuery("//B", 1));
-    const XmlReadResult one = readXml(text.data(), size, first, "", &holder);
+    const XmlReadResult one = readXml(text, first, "", &holder);
     EXPECT_EQ(one.values(firstB), std::vector<std::string>{"eins"});
 
     // Positions carry over: the next top-level B is the second one under A.
     XmlQuery second;
     const std::int32_t nextB = second.add(XmlQuery("//B", 1));
-    const XmlReadResult two = readXml(text.data(), size, second, "", &holder);
+    const XmlReadResult two = readXml(text, second, "", &holder);
     EXPECT_FALSE(two.hasError()) << two.errorText();
     EXPECT_EQ(two.values(nextB), std::vector<std::string>{"zwei"});
 
     XmlQuery rest;
     const std::int32_t restB = rest.add(XmlQuery("//B", -1));
     const std::int32_t restId = rest.add(XmlQuery("/A/B[2]/@id", -1));
-    const XmlReadResult three = readXml(text.data(), size, rest, "", &holder);
+    const XmlReadResult three = readXml(text, rest, "", &holder);
     EXPECT_FALSE(three.hasError()) << three.errorText();
     EXPECT_EQ(three.values(restB), std::vector<std::string>{"drei"});
     EXPECT_EQ(three.value(restId), "3");
     EXPECT_FALSE(three.encodingDeclared());
 
-    const XmlReadResult after = readXml(text.data(), size, rest, "", &holder);
+    const XmlReadResult after = readXml(text, rest, "", &holder);
     EXPECT_FALSE(after.hasError());
     EXPECT_FALSE(after.found(restB));
 }
 
 TEST(XmlReaderTest, AContinuedReadMatchesGapsFromTheElementsAlreadyOpen) {
     const std::string text = "<A><C><B>1</B><B>2</B></C><B>3</B></A>";
-    const auto size = static_cast<std::uint32_t>(text.size());
     XmlReaderStateHolder holder;
     XmlQuery first;
     first.add(XmlQuery("//B", 1));
-    EXPECT_EQ(readXml(text.data(), size, first, "", &holder).value(0), "1");
+    EXPECT_EQ(readXml(text, first, "", &holder).value(0), "1");
 
     XmlQuery rest;
     const std::int32_t belowC = rest.add(XmlQuery("/A/C//", -1));
     const std::int32_t underA = rest.add(XmlQuery("/A//B", -1));
     const std::int32_t inC = rest.add(XmlQuery("//C/B[2]", -1));
-    const XmlReadResult result = readXml(text.data(), size, rest, "", &holder);
+    const XmlReadResult result = readXml(text, rest, "", &holder);
     EXPECT_FALSE(result.hasError()) << result.errorText();
     EXPECT_EQ(result.values(belowC), std::vector<std::string>{"2"});
     EXPECT_EQ(result.values(underA), (std::vector<std::string>{"2", "3"}));
@@ -436,34 +432,34 @@ TEST(XmlReaderTest, ParseFailuresBecomeErrorResults) {
         const char* name;
         std::string text;
         const char* expected;
-        std::int32_t kind;
+        XmlReadResult::ErrorKind kind;
         const char* message;
         bool declared;
     } cases[] = {
         {"declared UTF-8, expected ISO-8859-15",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>x</A>", "ISO-8859-15",
-         XmlReadResult::kWrongEncoding,
+         XmlReadResult::ErrorKind::WrongEncoding,
          "Falsches Encoding der XML-Daten: \"UTF-8\". Erwartetes Encoding ist \"ISO-8859-15\"",
          true},
         {"declared ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A>x</A>",
-         "ISO-8859-15", XmlReadResult::kWrongEncoding,
+         "ISO-8859-15", XmlReadResult::ErrorKind::WrongEncoding,
          "Falsches Encoding der XML-Daten: \"ISO-8859-1\". Erwartetes Encoding ist "
          "\"ISO-8859-15\"",
          true},
-        {"unknown expected encoding", "<A>x</A>", "KEINES", XmlReadResult::kXmlException,
+        {"unknown expected encoding", "<A>x</A>", "KEINES", XmlReadResult::ErrorKind::XmlException,
          "Fehler beim Einlesen der XML-Daten. Code: 81 Nachricht: \"unable to create converter "
          "for 'KEINES' encoding\"",
          false},
-        {"unclosed root", "<A>", "", XmlReadResult::kParseError,
+        {"unclosed root", "<A>", "", XmlReadResult::ErrorKind::ParseError,
          "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 4. Nachricht: \"input ended "
          "before all started tags were ended; last tag started is 'A'\"",
          false},
-        {"empty text", "", "ISO-8859-15", XmlReadResult::kParseError,
+        {"empty text", "", "ISO-8859-15", XmlReadResult::ErrorKind::ParseError,
          "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 1. Nachricht: \"invalid "
          "document structure\"",
          false},
         {"unknown declared encoding", "<?xml version=\"1.0\" encoding=\"KEINES\"?><A/>", "",
-         XmlReadResult::kParseError,
+         XmlReadResult::ErrorKind::ParseError,
          "Fehler bim Einlesen der XML-Daten in Zeile 1 Spalte 40. Nachricht: \"unable to "
          "create converter for 'KEINES' encoding\"",
          false},
@@ -525,7 +521,7 @@ TEST(XmlReaderTest, AnExpectedEncodingWithBlanksAroundItIsTheTranscodersToAccept
     const std::int32_t handle = root.add(XmlQuery("/A", 1));
     const XmlReadResult result = read(text, root, " iso-8859-15\t");
 #ifdef _WIN32
-    EXPECT_EQ(result.errorKind(), XmlReadResult::kXmlException);
+    EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::XmlException);
     EXPECT_EQ(result.errorText(),
               "Fehler beim Einlesen der XML-Daten. Code: 81 Nachricht: \"unable to create "
               "converter for ' ISO-8859-15\t' encoding\"");
@@ -545,7 +541,7 @@ TEST(XmlReaderTest, DecodesAsExpectedWhateverTheDocumentDeclares) {
     const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><A>\xC3\xBC</A>";
     XmlQuery root;
     root.add(XmlQuery("/A", 1));
-    EXPECT_EQ(read(text, root, "ISO-8859-15").errorKind(), XmlReadResult::kWrongEncoding);
+    EXPECT_EQ(read(text, root, "ISO-8859-15").errorKind(), XmlReadResult::ErrorKind::WrongEncoding);
     const std::string latin = "<A>\xFC</A>";
     EXPECT_EQ(read(latin, root, "ISO-8859-15").value(0), "\xFC");
 }
@@ -642,7 +638,7 @@ TEST(XmlReaderTest, RefusesEncodingsWhoseMarkupItCantLocate) {
             EXPECT_TRUE(result.found(element));
             continue;
         }
-        EXPECT_EQ(result.errorKind(), XmlReadResult::kWrongEncoding);
+        EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::WrongEncoding);
         EXPECT_EQ(result.errorText(),
                   std::string("Nicht unterst\xFCtztes Encoding der XML-Daten: \"") + c.encoding +
                       "\". Lesbar sind UTF-16 und Encodings, die "
@@ -786,7 +782,7 @@ TEST(XmlReaderTest, AParseErrorWhoseMessageHoldsAForeignCharacterIsAnErrorResult
     XmlQuery root;
     const std::int32_t handle = root.add(XmlQuery("/R/A", -1));
     const XmlReadResult result = read(text, root);
-    EXPECT_EQ(result.errorKind(), XmlReadResult::kParseError);
+    EXPECT_EQ(result.errorKind(), XmlReadResult::ErrorKind::ParseError);
     EXPECT_NE(result.errorText().find("'?'"), std::string::npos) << result.errorText();
     EXPECT_EQ(result.value(handle), "1");
 }

@@ -38,17 +38,15 @@ std::string readAll() {
     const std::int32_t b = root.add(XmlQuery("/A/B", -1));
     const std::int32_t id = root.add(XmlQuery("/A/B/@id", 1));
     const std::int32_t c = root.add(XmlQuery("/A/C", 1));
-    const XmlReadResult result = readXml(kLatin.data(), static_cast<std::uint32_t>(kLatin.size()),
-                                         root, std::string(), nullptr, "ISO-8859-15");
+    const XmlReadResult result = readXml(kLatin, root, std::string(), nullptr, "ISO-8859-15");
     return result.value(b) + "|" + result.value(id) + "|" + result.value(c);
 }
 
 std::string readBroken() {
     XmlQuery root;
     const std::int32_t b = root.add(XmlQuery("/A/B", -1));
-    const XmlReadResult result =
-        readXml(kBroken.data(), static_cast<std::uint32_t>(kBroken.size()), root);
-    return std::to_string(result.errorKind()) + "|" + result.value(b);
+    const XmlReadResult result = readXml(kBroken, root);
+    return std::to_string(static_cast<std::int32_t>(result.errorKind())) + "|" + result.value(b);
 }
 
 std::string continued() {
@@ -57,8 +55,7 @@ std::string continued() {
     for (const char* path : {"/A/B", "/A/C"}) {
         XmlQuery root;
         const std::int32_t h = root.add(XmlQuery(path, 1));
-        const XmlReadResult result = readXml(kUtf8.data(), static_cast<std::uint32_t>(kUtf8.size()),
-                                             root, std::string(), &holder);
+        const XmlReadResult result = readXml(kUtf8, root, std::string(), &holder);
         out += result.value(h) + "|";
     }
     return out;

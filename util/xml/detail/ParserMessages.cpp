@@ -1,7 +1,7 @@
 #include "util/xml/detail/ParserMessages.h"
 
 #include "util/Lexical.h"
-#include "util/xml/Transcoding.h"
+#include "util/xml/detail/Transcoding.h"
 
 namespace qern::util::xml {
 

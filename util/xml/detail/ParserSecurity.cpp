@@ -1,7 +1,7 @@
 #include "util/xml/detail/ParserSecurity.h"
 
 #include "util/Lexical.h"
-#include "util/xml/Transcoding.h"
+#include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlProcessState.h"
 
 #include <xercesc/sax/SAXParseException.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "util/xml/XmlMatch.h"
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 #include "util/xml/detail/XmlReaderState.h"
 
 #include <memory>

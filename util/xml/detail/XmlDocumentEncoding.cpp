@@ -1,7 +1,7 @@
 #include "util/xml/detail/XmlDocumentEncoding.h"
 
 #include "util/Text.h"
-#include "util/xml/Transcoding.h"
+#include "util/xml/detail/Transcoding.h"
 #include "util/xml/XmlErrors.h"
 #include "util/xml/detail/XmlProcessState.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 #include "util/xml/detail/XmlEncodingHandler.h"
 #include "util/xml/detail/XmlReaderState.h"
 

@@ -1,9 +1,10 @@
 #include "util/xml/detail/XmlProcessState.h"
 
 #include "util/xml/XPath.h"
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/XmlErrors.h"
 #include "util/xml/detail/ParserSecurity.h"
 #include "util/xml/detail/XmlReaderState.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
@@ -28,8 +29,8 @@ namespace {
 using xercesc::XMLPlatformUtils;
 
 [[noreturn]] void throwNoTranscoder() {
-    throw std::runtime_error(std::string("StrX Internal Error: Could not create ") + kIso885915 +
-                             "-std::string transcoder.");
+    throw XmlSetupError(std::string("StrX Internal Error: Could not create ") + kIso885915 +
+                        "-std::string transcoder.");
 }
 
 // Xerces' own panic handler ends the process, which is the host's; a platform that can't

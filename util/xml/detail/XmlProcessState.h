@@ -1,7 +1,7 @@
 #pragma once
 
-#include "util/xml/TrackingMemoryManager.h"
-#include "util/xml/Transcoding.h"
+#include "util/xml/detail/TrackingMemoryManager.h"
+#include "util/xml/detail/Transcoding.h"
 
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -41,7 +41,7 @@ class XmlProcessState {
 public:
     /// Sets the platform up on the first call of the process and answers at once after it.
     /// A set-up that failed is not tried again: every later call fails the same way, with
-    /// `BadAllocation` or `std::runtime_error` "StrX Internal Error: Could not create ...".
+    /// `BadAllocation` or `XmlSetupError` "StrX Internal Error: Could not create ...".
     static XmlProcessState& get();
 
     /// Its limits are those of `ParserSecurity.h`.

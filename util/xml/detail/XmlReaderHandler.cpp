@@ -1,8 +1,8 @@
 #include "util/xml/detail/XmlReaderHandler.h"
 
 #include "util/Lexical.h"
-#include "util/xml/Transcoding.h"
 #include "util/xml/detail/ParserSecurity.h"
+#include "util/xml/detail/Transcoding.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>

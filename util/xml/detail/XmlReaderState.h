@@ -1,10 +1,10 @@
 #pragma once
 
 #include "util/xml/PathMatcher.h"
-#include "util/xml/TrackingMemoryManager.h"
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReaderStateHolder.h"
 #include "util/xml/detail/ParserSecurity.h"
+#include "util/xml/detail/TrackingMemoryManager.h"
 #include "util/xml/detail/XmlSpanLocator.h"
 
 #include <xercesc/framework/XMLPScanToken.hpp>

@@ -1,6 +1,6 @@
-#include "util/xml/XmlValueTranscoder.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
-#include "util/xml/Transcoding.h"
+#include "util/xml/detail/Transcoding.h"
 
 #include "util/Text.h"
 
@@ -69,9 +69,10 @@ bool meansTheSame(unsigned byte, Charset source, Charset output) {
 bool XmlValueTranscoder::standsForItself(const char* start, std::uint32_t length) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(start);
     for (std::uint32_t i = 0; i < length; ++i) {
-        const std::uint8_t kind = bytes_[bytes[i]];
-        if (kind == kPlain) continue;
-        if (kind == kOther || (i >= 2 && bytes[i - 1] == ']' && bytes[i - 2] == ']')) return false;
+        const ByteKind kind = bytes_[bytes[i]];
+        if (kind == ByteKind::Plain) continue;
+        if (kind == ByteKind::Other || (i >= 2 && bytes[i - 1] == ']' && bytes[i - 2] == ']'))
+            return false;
     }
     return true;
 }
@@ -111,7 +112,7 @@ std::shared_ptr<const XmlValueTranscoder> XmlValueTranscoder::make(
         const bool control = byte < 0x20 && byte != '\t' && byte != '\n';
         const bool markup = byte == '&' || byte == '<' || byte == '\r';
         if (control || markup || !meansTheSame(byte, source, target)) continue;
-        made->bytes_[byte] = byte == '>' ? kClose : kPlain;
+        made->bytes_[byte] = byte == '>' ? ByteKind::Close : ByteKind::Plain;
     }
     return made;
 }

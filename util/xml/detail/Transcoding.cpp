@@ -1,4 +1,4 @@
-#include "util/xml/Transcoding.h"
+#include "util/xml/detail/Transcoding.h"
 
 #include "util/Lexical.h"
 #include "util/Text.h"
@@ -92,6 +92,10 @@ bool latinBytesAgree(std::uint32_t byte) {
         default:
             return true;
     }
+}
+
+void setUpXmlPlatform() {
+    sharedTranscoder();
 }
 
 XMLTranscoder* sharedTranscoder() {

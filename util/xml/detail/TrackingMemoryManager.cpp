@@ -1,4 +1,4 @@
-#include "util/xml/TrackingMemoryManager.h"
+#include "util/xml/detail/TrackingMemoryManager.h"
 
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>

@@ -47,8 +47,10 @@ public:
 private:
     XmlValueTranscoder() = default;
 
-    enum ByteKind : std::uint8_t { kOther, kPlain, kClose };
-    std::array<std::uint8_t, 256> bytes_{};
+    /// What a byte is in a fragment: a character that stands for itself, the ">" that
+    /// stands for itself unless it closes "]]>", or anything that needs the parse.
+    enum class ByteKind : std::uint8_t { Other, Plain, Close };
+    std::array<ByteKind, 256> bytes_{};
 
     std::string sourceEncoding_;
     std::vector<XMLCh> sourceEncodingName_;
