@@ -1,8 +1,8 @@
 #pragma once
 
 #include "util/xml/XmlMatch.h"
-#include "util/xml/detail/XmlValueTranscoder.h"
 #include "util/xml/detail/XmlReaderState.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "util/xml/detail/XmlDocumentEncoding.h"
 
 #include "util/Text.h"
-#include "util/xml/detail/Transcoding.h"
 #include "util/xml/XmlErrors.h"
+#include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlProcessState.h"
 
 namespace qern::util::xml {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "util/xml/detail/XmlValueTranscoder.h"
 #include "util/xml/detail/XmlEncodingHandler.h"
 #include "util/xml/detail/XmlReaderState.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <memory>
 #include <string>
