@@ -555,9 +555,7 @@ TEST(XmlReaderDifferentialTest, DirectAndParsedValuesAgreeOnTrickyPieces) {
         "&#x2013;", "&#x141;", "&#x100;", "\xE2\x80\x93", "\xC5\x81",
         // What only the parse may decide, and what only looks like it.
         "]]>", "]]", "]", ">", "]&#93;>", "]]&gt;", "]]&#62;", "<b/>", "<![CDATA[x]]>", "<!--c-->",
-        "<?pi x?>", "x", " ",
-        "Stra\xDF"
-        "e"};
+        "<?pi x?>", "x", " ", "Stra\337e"};
     static const char* const kEncodings[] = {"US-ASCII", "ISO-8859-1", "ISO-8859-15", "UTF-8",
                                              "iso-8859-15"};
     std::vector<std::shared_ptr<const XmlValueTranscoder>> pairs;
