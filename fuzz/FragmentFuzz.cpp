@@ -1,8 +1,11 @@
 // Fragment resolution: the bytes of a recorded span turned into the value they stand
 // for, in the encodings a read hands to it. A span of plain character data (no markup,
-// no reference, no line break to normalise) must come back byte for byte.
+// no reference, no line break to normalise) must come back byte for byte, and wherever
+// the span is decoded directly, in any pair of encodings and with or without declared
+// entities, the parse must give the same bytes.
 
 #include "FuzzSupport.h"
+#include "ValueRoads.h"
 
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/detail/FragmentResolution.h"
@@ -36,6 +39,33 @@ bool isPlainLatin9(const std::string& text) {
     return text.find("]]>") == std::string::npos;
 }
 
+// A document that declares two of the predefined names again, and one of its own.
+const XmlDeclaredEntities& declaredEntities() {
+    static const XmlDeclaredEntities made = [] {
+        XmlDeclaredEntities entities;
+        entities.open = "<!DOCTYPE r [";
+        entities.close = "]>";
+        entities.declarations["amp"] = "<!ENTITY amp \"&#38;#38;\">";
+        entities.declarations["lt"] = "<!ENTITY lt \"&#38;#60;\">";
+        entities.declarations["e"] = "<!ENTITY e \"v&#252;\">";
+        return entities;
+    }();
+    return made;
+}
+
+// The value or the error of one road, which both roads must agree on.
+template <typename Resolve>
+std::string outcomeOf(Resolve resolve, const std::string& fragment,
+                      const XmlValueTranscoder& transcoder) {
+    try {
+        return "value:" + resolve("/f", fragment.data(),
+                                  static_cast<std::uint32_t>(fragment.size()), transcoder, nullptr);
+    } catch (const std::runtime_error& e) {
+        QERN_FUZZ_CHECK(qern::fuzz::isDocumentedReadError(e));
+        return std::string("error:") + e.what();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,10 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qern::fuzz::FuzzInput input(data, size);
     const XmlValueTranscoder& transcoder = *transcoders[input.byte() % 3];
     const std::string fragment = input.rest();
+    const auto length = static_cast<std::uint32_t>(fragment.size());
+    qern::fuzz::checkDirectRoadInEveryPair(fragment.data(), length);
+    qern::fuzz::checkDirectRoad(fragment.data(), length, *latin9, &declaredEntities());
+    QERN_FUZZ_CHECK(outcomeOf(resolveXmlFragment, fragment, transcoder) ==
+                    outcomeOf(parseXmlFragment, fragment, transcoder));
     std::string value;
     try {
-        value = resolveXmlFragment("/f", fragment.data(),
-                                   static_cast<std::uint32_t>(fragment.size()), transcoder);
+        value = resolveXmlFragment("/f", fragment.data(), length, transcoder);
     } catch (const std::runtime_error& e) {
         QERN_FUZZ_CHECK(qern::fuzz::isDocumentedReadError(e));
         QERN_FUZZ_CHECK(&transcoder != latin9.get() || !isPlainLatin9(fragment));

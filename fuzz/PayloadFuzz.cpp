@@ -1,9 +1,12 @@
 // Payload bytes as the data-processing service reads them. The two recipient queries are
 // read once as the service does, stopping as soon as both have their match, and once with
 // a repeated query that keeps the read going to the end; wherever both reads found a
-// place they must agree on it. The service itself then reads and routes the payload.
+// place they must agree on it, and wherever a span they found is decoded directly, in any
+// pair of encodings, the parse must give the same bytes. The service itself then reads
+// and routes the payload.
 
 #include "FuzzSupport.h"
+#include "ValueRoads.h"
 
 #include "host/HostTransfer.h"
 #include "host/RecipientResolver.h"
@@ -80,10 +83,19 @@ Reads readBoth(const char* text, std::uint32_t length, const std::string& encodi
     return reads;
 }
 
+void checkValueRoads(const XmlReadResult& result) {
+    for (std::int32_t handle = 0; handle < 3; ++handle) {
+        for (const XmlFragment& span : result.fragments(handle))
+            qern::fuzz::checkDirectRoadInEveryPair(span.start, span.length);
+    }
+}
+
 void compare(const Reads& reads) {
     if (reads.threw) return;
     const XmlReadResult& early = reads.early;
     const XmlReadResult& full = reads.full;
+    checkValueRoads(early);
+    checkValueRoads(full);
     const bool stoppedEarly = early.found(0) && early.found(1);
     if (!stoppedEarly) {
         // Neither read stopped before the other: they saw the same tokens.

@@ -165,14 +165,15 @@ TEST(XmlReaderCostTest, AHugeValueGivesItsRoomBackOnceResolved) {
         return resolveXmlFragment("/P", fragment.data(),
                                   static_cast<std::uint32_t>(fragment.size()), *transcoder);
     };
-    // A reference takes the value through the fragment parser.
-    EXPECT_EQ(resolve("a &amp; b"), "a & b");
+    // A CDATA section takes the value through the fragment parser; a reference alone
+    // would not.
+    EXPECT_EQ(resolve("a <![CDATA[&]]> b"), "a & b");
     const std::size_t before = heapInUse();
-    EXPECT_EQ(resolve("&amp;" + std::string(std::size_t{16} << 20, 'x')).size(),
+    EXPECT_EQ(resolve("<![CDATA[&]]>" + std::string(std::size_t{16} << 20, 'x')).size(),
               (std::size_t{16} << 20) + 1);
     // The parser keeps a couple of mebibytes of its own whatever the value's size.
     EXPECT_LT(heapInUse(), before + (std::size_t{8} << 20));
-    EXPECT_EQ(resolve("a &amp; b"), "a & b");
+    EXPECT_EQ(resolve("a <![CDATA[&]]> b"), "a & b");
 #else
     GTEST_SKIP() << "no heap figures here";
 #endif

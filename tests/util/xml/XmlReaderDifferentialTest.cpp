@@ -2,14 +2,16 @@
 // oracle: the generator knows where each element and attribute value lies in the text,
 // Xerces' DOM of the same document gives each value, and the reader's rules (matching in
 // event order, limits, one group per match of a query with children) are applied to the
-// two. Values come by two roads, the bytes as they are where they stand for themselves and
-// a parse of the fragment everywhere else; every span is also resolved by the parse, in
-// several pairs of encodings, to show that the two roads agree wherever the first is
+// two. Values come by three roads, the bytes as they are where they stand for themselves,
+// the bytes decoded directly where they hold only references and line ends besides, and a
+// parse of the fragment everywhere else; every span is also resolved by the parse, in
+// several pairs of encodings, to show that the roads agree wherever the first two are
 // taken. Every case is reproducible from its seed.
 
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReadResult.h"
 #include "util/xml/XmlReader.h"
+#include "util/xml/detail/DirectValue.h"
 #include "util/xml/detail/FragmentResolution.h"
 #include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlValueTranscoder.h"
@@ -343,6 +345,8 @@ struct Coverage {
     std::size_t plainValues = 0;   // read values that took the bytes as they are
     std::size_t parsedValues = 0;  // read values that needed the parse
     std::size_t plainSpans = 0;    // spans taken as they are in another pair of encodings
+    std::size_t directValues = 0;  // read values decoded directly, not taken as they are
+    std::size_t directSpans = 0;   // spans decoded directly in another pair of encodings
 };
 Coverage coverage;
 
@@ -372,18 +376,37 @@ const std::vector<std::shared_ptr<const XmlValueTranscoder>>& otherTranscoders()
     return made;
 }
 
-// A value read by either road is what the parse of its span gives; wherever the bytes of
-// a span are taken as they are, in any pair of encodings, the parse gives them too.
+// Where the direct road answers, the parse gives the same bytes and no error; returns
+// whether it answered.
+bool expectDirectAgrees(const std::string& path, const char* start, std::uint32_t length,
+                        const XmlValueTranscoder& transcoder) {
+    std::string direct;
+    if (!detail::resolveDirectly(start, length, transcoder, nullptr, direct)) return false;
+    try {
+        EXPECT_EQ(parseXmlFragment(path, start, length, transcoder), direct);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "decoded directly, but the parse refuses it: " << e.what();
+    }
+    return true;
+}
+
+// A value read by any road is what the parse of its span gives; wherever the bytes of a
+// span are taken as they are or decoded directly, in any pair of encodings, the parse
+// gives them too.
 void expectTheRoadsAgree(const std::string& path, const XmlFragment& span,
                          const std::string& value) {
     const bool plain = readTranscoder().standsForItself(span.start, span.length);
     ++(plain ? coverage.plainValues : coverage.parsedValues);
+    if (!plain && expectDirectAgrees(path, span.start, span.length, readTranscoder())) {
+        ++coverage.directValues;
+    }
     EXPECT_EQ(value, parseXmlFragment(path, span.start, span.length, readTranscoder()));
     const std::string bytes(span.start, span.length);
     for (const auto& other : otherTranscoders()) {
+        SCOPED_TRACE(other->sourceEncoding() + " to " + other->outputEncoding());
+        if (expectDirectAgrees(path, span.start, span.length, *other)) ++coverage.directSpans;
         if (!other->standsForItself(span.start, span.length)) continue;
         ++coverage.plainSpans;
-        SCOPED_TRACE(other->sourceEncoding() + " to " + other->outputEncoding());
         try {
             EXPECT_EQ(parseXmlFragment(path, span.start, span.length, *other), bytes);
         } catch (const std::exception& e) {
@@ -491,10 +514,80 @@ TEST(XmlReaderDifferentialTest, AgreesWithTheDomOnGeneratedDocumentsAndQueries) 
     EXPECT_GT(coverage.plainValues, 1000u);
     EXPECT_GT(coverage.parsedValues, 1000u);
     EXPECT_GT(coverage.plainSpans, 3000u);
+    EXPECT_GT(coverage.directValues, 300u);
+    EXPECT_GT(coverage.directSpans, 3000u);
     std::cout << "compared " << coverage.matches << " matches, " << coverage.attributeMatches
               << " of attributes, in " << coverage.groups << " groups; values "
               << coverage.plainValues << " as they are, " << coverage.parsedValues
-              << " parsed; spans as they are in other encodings " << coverage.plainSpans << "\n";
+              << " not, of which " << coverage.directValues
+              << " decoded directly; spans as they are in other encodings " << coverage.plainSpans
+              << ", decoded directly " << coverage.directSpans << "\n";
+}
+
+// Pieces where a direct decoding is easy to get wrong, each alone and in seeded
+// concatenations, in every pair of the encodings that the direct road decodes: wherever it
+// answers, the parse gives the same bytes and no error.
+TEST(XmlReaderDifferentialTest, DirectAndParsedValuesAgreeOnTrickyPieces) {
+    static const std::string kPieces[] = {
+        // Every reference kind, well and badly formed.
+        "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&AMP;", "&amp", "&nbsp;", "& lt;", "&&amp;",
+        "&#65;", "&#x41;", "&#x4a;", "&#x4A;", "&#X41;", "&#0000065;", "&#x00000041;",
+        "&#000000065;", "&#4294967361;", "&#x100000041;", "&#x;", "&#;", "&#65", "&#-1;",
+        "&#x10FFFF;", "&#1114111;", "&#x110000;", "&#60;", "&#38;", "&#62;",
+        // Surrogates, non-characters and controls, referred to and written.
+        "&#xD800;", "&#xDFFF;", "&#55296;", "&#xFFFE;", "&#xFFFF;", "&#xFFFD;", "&#xFDD0;",
+        "&#x1FFFE;", "&#0;", "&#1;", "&#x1F;", "&#x7F;", "&#x85;", "&#x9F;", "\x01", "\x1F", "\x7F",
+        "\xED\xA0\x80", "\xED\xBF\xBF", "\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xEF\xB7\x90",
+        "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF",
+        "\xC3", "\x80", "\xBF", "\xFE", "\xFF", "\xC2\x85", "\xE2\x80\xA8", "\xF0\x9F\x98\x80",
+        "&#x1F600;",
+        // Line ends, written and referred to.
+        "&#13;", "&#13;&#10;", "\r\n", "\r", "\n", "\r\r", "&#xD;", "\t", "&#9;",
+        // Multibyte UTF-8 beside references.
+        "\xC3\xBC&amp;\xE2\x82\xAC", "&#252;\xC3\xBC", "\xE2\x82\xAC&#x20AC;", "\xEF\xBB\xBF",
+        "&#xFEFF;", "&#x200B;", "&#xFE0F;",
+        // The eight characters in which ISO-8859-1 and ISO-8859-15 differ, both ways.
+        "\xA4", "\xA6", "\xA8", "\xB4", "\xB8", "\xBC", "\xBD", "\xBE", "&#xA4;", "&#xA6;",
+        "&#xA8;", "&#xB4;", "&#xB8;", "&#xBC;", "&#xBD;", "&#xBE;", "&#x20AC;", "&#x160;",
+        "&#x161;", "&#x17D;", "&#x17E;", "&#x152;", "&#x153;", "&#x178;", "\xFC", "\xE4", "&#xFC;",
+        "\xC2\xA4", "\xC5\xA0", "\xC5\x92",
+        // Code points that some outputs can't hold.
+        "&#x2013;", "&#x141;", "&#x100;", "\xE2\x80\x93", "\xC5\x81",
+        // What only the parse may decide, and what only looks like it.
+        "]]>", "]]", "]", ">", "]&#93;>", "]]&gt;", "]]&#62;", "<b/>", "<![CDATA[x]]>", "<!--c-->",
+        "<?pi x?>", "x", " ", "Stra\337e"};
+    static const char* const kEncodings[] = {"US-ASCII", "ISO-8859-1", "ISO-8859-15", "UTF-8",
+                                             "iso-8859-15"};
+    std::vector<std::shared_ptr<const XmlValueTranscoder>> pairs;
+    for (const char* source : kEncodings) {
+        for (const char* output : kEncodings)
+            pairs.push_back(transcoder(source, output));
+    }
+    std::vector<std::string> fragments(std::begin(kPieces), std::end(kPieces));
+    std::mt19937 random(16);
+    std::uniform_int_distribution<std::size_t> piece(0, fragments.size() - 1);
+    for (int i = 0; i < 3000; ++i) {
+        std::string fragment;
+        for (int count = 2 + i % 4; count > 0; --count)
+            fragment += kPieces[piece(random)];
+        fragments.push_back(fragment);
+    }
+    std::size_t answered = 0;
+    std::size_t declined = 0;
+    for (const std::string& fragment : fragments) {
+        SCOPED_TRACE(fragment);
+        for (const auto& pair : pairs) {
+            SCOPED_TRACE(pair->sourceEncoding() + " to " + pair->outputEncoding());
+            const bool direct = expectDirectAgrees(
+                "/P", fragment.data(), static_cast<std::uint32_t>(fragment.size()), *pair);
+            ++(direct ? answered : declined);
+        }
+    }
+    EXPECT_GT(answered, 10000u);
+    EXPECT_GT(declined, 10000u);
+    std::cout << "compared " << fragments.size() << " fragments in " << pairs.size()
+              << " pairs of encodings: " << answered << " decoded directly, " << declined
+              << " left to the parse\n";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "util/xml/detail/FragmentResolution.h"
 
 #include "util/xml/XmlErrors.h"
+#include "util/xml/detail/DirectValue.h"
 #include "util/xml/detail/ParserMessages.h"
 #include "util/xml/detail/ParserSecurity.h"
 #include "util/xml/detail/TrackingMemoryManager.h"
@@ -154,6 +155,8 @@ std::string resolveXmlFragment(const std::string& path, const char* start, std::
     if (length == 0) return std::string();
     // Most values are plain text; a parse per value would cost microseconds each.
     if (transcoder.standsForItself(start, length)) return std::string(start, length);
+    std::string value;
+    if (detail::resolveDirectly(start, length, transcoder, entities, value)) return value;
     return parseXmlFragment(path, start, length, transcoder, entities);
 }
 

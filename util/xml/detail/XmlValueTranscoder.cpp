@@ -43,9 +43,7 @@ bool encode(XMLTranscoder& transcoder, const char* ascii, std::string& out) {
     }
 }
 
-// The encodings whose bytes below 0x80 are ASCII, known by their usual names; any other
-// name is taken as one whose bytes may mean anything.
-enum class Charset { Other, Ascii, Latin1, Latin9, Utf8 };
+using Charset = XmlValueTranscoder::Charset;
 
 Charset charsetOf(const std::string& name) {
     const std::string lower = toLower(name);
@@ -108,6 +106,8 @@ std::shared_ptr<const XmlValueTranscoder> XmlValueTranscoder::make(
 
     const Charset source = charsetOf(sourceEncoding);
     const Charset target = charsetOf(outputEncoding);
+    made->sourceCharset_ = source;
+    made->outputCharset_ = target;
     for (unsigned byte = 0; byte < 256; ++byte) {
         const bool control = byte < 0x20 && byte != '\t' && byte != '\n';
         const bool markup = byte == '&' || byte == '<' || byte == '\r';

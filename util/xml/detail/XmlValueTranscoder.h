@@ -44,6 +44,12 @@ public:
     /// and the output encoding.
     bool standsForItself(const char* start, std::uint32_t length) const;
 
+    /// The encodings whose bytes below 0x80 are ASCII, known by their usual names; any
+    /// other name is `Other`, one whose bytes may mean anything.
+    enum class Charset : std::uint8_t { Other, Ascii, Latin1, Latin9, Utf8 };
+    Charset sourceCharset() const { return sourceCharset_; }
+    Charset outputCharset() const { return outputCharset_; }
+
 private:
     XmlValueTranscoder() = default;
 
@@ -60,6 +66,8 @@ private:
     xercesc::XMLTranscoder* source_ = nullptr;
     std::string open_;
     std::string close_;
+    Charset sourceCharset_ = Charset::Other;
+    Charset outputCharset_ = Charset::Other;
 };
 
 }  // namespace qern::util::xml
