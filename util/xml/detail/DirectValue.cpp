@@ -1,5 +1,6 @@
 #include "util/xml/detail/DirectValue.h"
 
+#include "util/xml/detail/CharacterCodec.h"
 #include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlValueTranscoder.h"
 
@@ -34,159 +35,12 @@ constexpr std::array<std::uint8_t, 256> byteKinds() {
 
 constexpr std::array<std::uint8_t, 256> kByteKinds = byteKinds();
 
-// Surrogates, U+FFFE and U+FFFF are no characters of XML, neither written nor referred to.
-bool isXmlCharacter(std::uint32_t c) {
-    if (c < 0x20) return c == '\t' || c == '\n' || c == '\r';
-    if (c < 0xD800) return true;
-    if (c < 0xE000) return false;
-    if (c < 0xFFFE) return true;
-    return c >= 0x10000 && c <= 0x10FFFF;
-}
-
-std::uint32_t latin9Character(std::uint32_t byte) {
-    switch (byte) {
-        case 0xA4:
-            return 0x20AC;
-        case 0xA6:
-            return 0x0160;
-        case 0xA8:
-            return 0x0161;
-        case 0xB4:
-            return 0x017D;
-        case 0xB8:
-            return 0x017E;
-        case 0xBC:
-            return 0x0152;
-        case 0xBD:
-            return 0x0153;
-        case 0xBE:
-            return 0x0178;
-        default:
-            return byte;
-    }
-}
-
-// The byte of `c` in ISO-8859-15, or -1 where it has none.
-int latin9Byte(std::uint32_t c) {
-    switch (c) {
-        case 0x20AC:
-            return 0xA4;
-        case 0x0160:
-            return 0xA6;
-        case 0x0161:
-            return 0xA8;
-        case 0x017D:
-            return 0xB4;
-        case 0x017E:
-            return 0xB8;
-        case 0x0152:
-            return 0xBC;
-        case 0x0153:
-            return 0xBD;
-        case 0x0178:
-            return 0xBE;
-        default:
-            return c <= 0xFF && latinBytesAgree(c) ? static_cast<int>(c) : -1;
-    }
-}
-
 // Whether a byte from 0x80 up is the same character in both encodings, so that it is
 // copied with the plain bytes around it.
 bool keepsByte(Charset source, Charset output, unsigned byte) {
     const auto latin = [](Charset c) { return c == Charset::Latin1 || c == Charset::Latin9; };
     if (!latin(source) || !latin(output)) return false;
     return source == output || latinBytesAgree(byte);
-}
-
-std::uint32_t continuation(const unsigned char* bytes, std::uint32_t at) {
-    return (bytes[at] & 0xC0) == 0x80 ? bytes[at] & 0x3Fu : 0x100u;
-}
-
-// Only the shortest form of a scalar value is taken: whatever else the parser's decoder
-// might make of a byte sequence, it is for the parse to decide.
-bool decodeUtf8(const unsigned char* bytes, std::uint32_t length, std::uint32_t& at,
-                std::uint32_t& c) {
-    const std::uint32_t lead = bytes[at];
-    std::uint32_t count = 0;
-    std::uint32_t least = 0;
-    if (lead >= 0xC2 && lead < 0xE0) {
-        count = 1;
-        c = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-        count = 2;
-        c = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-        count = 3;
-        c = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return false;
-    }
-    if (length - at <= count) return false;
-    for (std::uint32_t k = 1; k <= count; ++k) {
-        const std::uint32_t bits = continuation(bytes, at + k);
-        if (bits > 0x3F) return false;
-        c = (c << 6) | bits;
-    }
-    if (c < least || !isXmlCharacter(c)) return false;
-    at += count + 1;
-    return true;
-}
-
-bool decode(Charset source, const unsigned char* bytes, std::uint32_t length, std::uint32_t& at,
-            std::uint32_t& c) {
-    switch (source) {
-        case Charset::Latin1:
-            c = bytes[at++];
-            return true;
-        case Charset::Latin9:
-            c = latin9Character(bytes[at++]);
-            return true;
-        case Charset::Utf8:
-            return decodeUtf8(bytes, length, at, c);
-        default:
-            return false;
-    }
-}
-
-bool encode(Charset output, std::uint32_t c, std::string& out) {
-    switch (output) {
-        case Charset::Ascii:
-            if (c >= 0x80) return false;
-            out.push_back(static_cast<char>(c));
-            return true;
-        case Charset::Latin1:
-            if (c > 0xFF) return false;
-            out.push_back(static_cast<char>(c));
-            return true;
-        case Charset::Latin9: {
-            const int byte = latin9Byte(c);
-            if (byte < 0) return false;
-            out.push_back(static_cast<char>(byte));
-            return true;
-        }
-        case Charset::Utf8:
-            if (c < 0x80) {
-                out.push_back(static_cast<char>(c));
-            } else if (c < 0x800) {
-                out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else if (c < 0x10000) {
-                out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else {
-                out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            }
-            return true;
-        default:
-            return false;
-    }
 }
 
 int digitValue(std::uint32_t byte, std::uint32_t radix) {
