@@ -14,26 +14,26 @@ namespace {
 
 using Charset = XmlValueTranscoder::Charset;
 
-enum ByteKind : std::uint8_t { kPlain, kClose, kAmpersand, kCarriageReturn, kHigh, kRefused };
+enum class ByteKind : std::uint8_t { Plain, Close, Ampersand, CarriageReturn, High, Refused };
 
 // What each byte is to character data in every encoding handled here: below 0x80 they all
 // are ASCII.
-constexpr std::array<std::uint8_t, 256> byteKinds() {
-    std::array<std::uint8_t, 256> kinds{};
+constexpr std::array<ByteKind, 256> byteKinds() {
+    std::array<ByteKind, 256> kinds{};
     for (unsigned byte = 0; byte < 0x20; ++byte)
-        kinds[byte] = kRefused;
-    kinds['\t'] = kPlain;
-    kinds['\n'] = kPlain;
-    kinds['\r'] = kCarriageReturn;
-    kinds['<'] = kRefused;
-    kinds['&'] = kAmpersand;
-    kinds['>'] = kClose;
+        kinds[byte] = ByteKind::Refused;
+    kinds['\t'] = ByteKind::Plain;
+    kinds['\n'] = ByteKind::Plain;
+    kinds['\r'] = ByteKind::CarriageReturn;
+    kinds['<'] = ByteKind::Refused;
+    kinds['&'] = ByteKind::Ampersand;
+    kinds['>'] = ByteKind::Close;
     for (unsigned byte = 0x80; byte < 0x100; ++byte)
-        kinds[byte] = kHigh;
+        kinds[byte] = ByteKind::High;
     return kinds;
 }
 
-constexpr std::array<std::uint8_t, 256> kByteKinds = byteKinds();
+constexpr std::array<ByteKind, 256> kByteKinds = byteKinds();
 
 // Whether a byte from 0x80 up is the same character in both encodings, so that it is
 // copied with the plain bytes around it.
@@ -125,21 +125,21 @@ bool resolveDirectly(const char* start, std::uint32_t length, const XmlValueTran
     std::uint32_t at = 0;
     while (at < length) {
         switch (kByteKinds[bytes[at]]) {
-            case kPlain:
+            case ByteKind::Plain:
                 ++at;
                 break;
-            case kClose:
+            case ByteKind::Close:
                 if (at >= 2 && bytes[at - 1] == ']' && bytes[at - 2] == ']') return false;
                 ++at;
                 break;
-            case kCarriageReturn:
+            case ByteKind::CarriageReturn:
                 flush(at);
                 value.push_back('\n');
                 ++at;
                 if (at < length && bytes[at] == '\n') ++at;
                 copied = at;
                 break;
-            case kAmpersand: {
+            case ByteKind::Ampersand: {
                 flush(at);
                 std::uint32_t c = 0;
                 if (!reference(bytes, length, at, entities, c) || !encode(output, c, value)) {
@@ -148,7 +148,7 @@ bool resolveDirectly(const char* start, std::uint32_t length, const XmlValueTran
                 copied = at;
                 break;
             }
-            case kHigh: {
+            case ByteKind::High: {
                 if (keepsByte(source, output, bytes[at])) {
                     ++at;
                     break;
