@@ -5,6 +5,13 @@
 #include <gtest/gtest.h>
 #include <boost/lexical_cast.hpp>
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -646,6 +653,128 @@ TEST(XmlReaderTest, RefusesEncodingsWhoseMarkupItCantLocate) {
         EXPECT_FALSE(result.found(attribute));
         EXPECT_FALSE(result.found(element));
     }
+}
+
+// Records of a few kilobytes each way: enough that a read which goes on to the end parses
+// the document in one go, where a read with a stop path still takes it token by token.
+std::string manyRecords(const std::string& prolog, const std::string& last) {
+    std::string text = prolog + "<R>";
+    for (int i = 0; i < 600; ++i) {
+        text += "<E n=\"" + std::to_string(i) + "\"><T>a &amp; b " + std::to_string(i) +
+                "</T><U>&#xFC;\xFC</U></E>\n";
+    }
+    return text + last + "</R>";
+}
+
+struct ReadOutcome {
+    bool error;
+    XmlReadResult::ErrorKind kind;
+    std::string text;
+    bool declared;
+    std::vector<std::string> records;
+    std::vector<std::string> numbers;
+};
+
+ReadOutcome outcomeOf(const std::string& text, const char* expected, const std::string& stop) {
+    XmlQuery root;
+    XmlQuery record("/R/E", -1);
+    const std::int32_t t = record.add(XmlQuery("T", -1));
+    const std::int32_t u = record.add(XmlQuery("U", -1));
+    const std::int32_t records = root.add(record);
+    const std::int32_t numbers = root.add(XmlQuery("/R/E/@n", -1));
+    const XmlReadResult result = readXml(text, root, stop, nullptr, expected);
+    ReadOutcome outcome{result.hasError(),
+                        result.errorKind(),
+                        result.errorText(),
+                        result.encodingDeclared(),
+                        {},
+                        {}};
+    if (result.found(records)) {
+        for (const XmlReadResult& sub : result.subResults(records))
+            outcome.records.push_back(sub.value(t) + "|" + sub.value(u));
+    }
+    if (result.found(numbers)) outcome.numbers = result.values(numbers);
+    return outcome;
+}
+
+TEST(XmlReaderTest, AReadToTheEndGivesWhatAReadInStepsGives) {
+    const std::string declared = "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n";
+    const struct {
+        const char* name;
+        std::string text;
+        const char* expected;
+        std::size_t records;
+        XmlReadResult::ErrorKind kind;
+    } cases[] = {
+        {"declared", manyRecords(declared, ""), "ISO-8859-15", 600,
+         XmlReadResult::ErrorKind::NoError},
+        {"without a declaration", manyRecords("", ""), "ISO-8859-15", 600,
+         XmlReadResult::ErrorKind::NoError},
+        {"UTF-16 with a mark",
+         inUnits(manyRecords("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", ""), 2, false, true),
+         "", 600, XmlReadResult::ErrorKind::NoError},
+        {"a declared entity",
+         manyRecords(declared + "<!DOCTYPE R [<!ENTITY k \"K\">]>", "<E n=\"&k;\"><T>&k;</T></E>"),
+         "", 601, XmlReadResult::ErrorKind::NoError},
+        {"an error after the records", manyRecords(declared, "<E><T>x</U></E>"), "", 600,
+         XmlReadResult::ErrorKind::ParseError},
+        {"an error in the prolog", manyRecords(declared + "<!-- - -- -->", ""), "", 0,
+         XmlReadResult::ErrorKind::ParseError},
+        {"another declared encoding", manyRecords("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", ""),
+         "ISO-8859-15", 0, XmlReadResult::ErrorKind::WrongEncoding},
+        {"UTF-32", inUnits(manyRecords("", ""), 4, false, true), "", 0,
+         XmlReadResult::ErrorKind::WrongEncoding},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadOutcome whole = outcomeOf(c.text, c.expected, "");
+        const ReadOutcome steps = outcomeOf(c.text, c.expected, "/R/Nowhere");
+        EXPECT_EQ(whole.kind, c.kind) << whole.text;
+        EXPECT_EQ(whole.records.size(), c.records);
+        EXPECT_EQ(whole.error, steps.error);
+        EXPECT_EQ(whole.kind, steps.kind);
+        EXPECT_EQ(whole.text, steps.text);
+        EXPECT_EQ(whole.declared, steps.declared);
+        EXPECT_EQ(whole.records, steps.records);
+        EXPECT_EQ(whole.numbers, steps.numbers);
+    }
+}
+
+// The body of the payload lies in memory that can't be read: a read that stops after the
+// header and looks at any byte of the body ends the process.
+TEST(XmlReaderTest, AReadThatStopsInTheHeaderNeverLooksAtTheBody) {
+#if defined(__unix__)
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t readable = ((64 * 1024 + page - 1) / page) * page;
+    const std::size_t length = readable + 64 * page;
+    void* memory =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    char* bytes = static_cast<char*>(memory);
+    const std::string header =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\n<Kovaro>\r\n<DatenTeil>\n"
+        "<Nutzdatenblock>\n<NutzdatenHeader>\n<Empfaenger id=\"F\">2801</Empfaenger>\n"
+        "</NutzdatenHeader>\n<Nutzdaten>\n";
+    const std::string record = "<Daten>x</Daten>\n";
+    std::memcpy(bytes, header.data(), header.size());
+    for (std::size_t at = header.size(); at < length; at += record.size())
+        std::memcpy(bytes + at, record.data(), std::min(record.size(), length - at));
+    ASSERT_EQ(mprotect(bytes + readable, length - readable, PROT_NONE), 0);
+    XmlQuery root;
+    const std::int32_t recipient = root.add(XmlQuery(kRecipient, 1));
+    const std::int32_t kind = root.add(XmlQuery(kRecipient + "/@id", 1));
+    for (const char* expected : {"ISO-8859-15", ""}) {
+        SCOPED_TRACE(expected);
+        const XmlReadResult result =
+            readXml(bytes, static_cast<std::uint32_t>(length), root, "", nullptr, expected);
+        EXPECT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(result.value(recipient), "2801");
+        EXPECT_EQ(result.value(kind), "F");
+    }
+    munmap(memory, length);
+#else
+    GTEST_SKIP() << "no memory to protect here";
+#endif
 }
 
 TEST(XmlReaderTest, RecordsPrefixDeclarations) {

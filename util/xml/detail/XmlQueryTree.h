@@ -39,6 +39,8 @@ public:
     /// whose path is empty stands for the document and takes nothing itself: it is
     /// complete when its children are.
     bool complete() const { return completable_ && childrenComplete(root_); }
+    /// False when some query can never be complete, so that the read goes on to the end.
+    bool completable() const { return completable_; }
 
     /// Whether some query may take an attribute at all, and one named `localName`.
     bool wantsAttributes() const { return attributesWanted_; }

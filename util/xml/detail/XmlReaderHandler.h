@@ -31,6 +31,9 @@ public:
     /// be huge: it is never scanned once the element at the stop path begins, or once every
     /// query has what it asked for.
     bool shouldStop() const { return stopPathReached_ || queriesComplete_; }
+    /// Whether the read may end before the document does: false when it has no stop path
+    /// and some query can never be complete.
+    bool mayStopEarly() const { return !stopPath_.isEmpty() || queries_.completable(); }
     /// Copies what an early stop left unread to a transformation's output.
     void copyRest() { copier_.copyRest(); }
     /// What was recorded so far; no entries when nothing matched.
