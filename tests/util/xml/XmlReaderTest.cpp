@@ -11,7 +11,6 @@
 #endif
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -745,7 +744,7 @@ TEST(XmlReaderTest, AReadToTheEndGivesWhatAReadInStepsGives) {
 TEST(XmlReaderTest, AReadThatStopsInTheHeaderNeverLooksAtTheBody) {
 #if defined(__unix__)
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t readable = ((64 * 1024 + page - 1) / page) * page;
+    const std::size_t readable = ((std::size_t{64} * 1024 + page - 1) / page) * page;
     const std::size_t length = readable + 64 * page;
     void* memory =
         mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -756,9 +755,9 @@ TEST(XmlReaderTest, AReadThatStopsInTheHeaderNeverLooksAtTheBody) {
         "<Nutzdatenblock>\n<NutzdatenHeader>\n<Empfaenger id=\"F\">2801</Empfaenger>\n"
         "</NutzdatenHeader>\n<Nutzdaten>\n";
     const std::string record = "<Daten>x</Daten>\n";
-    std::memcpy(bytes, header.data(), header.size());
+    std::copy(header.begin(), header.end(), bytes);
     for (std::size_t at = header.size(); at < length; at += record.size())
-        std::memcpy(bytes + at, record.data(), std::min(record.size(), length - at));
+        std::copy_n(record.begin(), std::min(record.size(), length - at), bytes + at);
     ASSERT_EQ(mprotect(bytes + readable, length - readable, PROT_NONE), 0);
     XmlQuery root;
     const std::int32_t recipient = root.add(XmlQuery(kRecipient, 1));
