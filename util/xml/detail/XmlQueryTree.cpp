@@ -112,7 +112,22 @@ XmlMatches XmlQueryTree::takeMatches() {
     return matches;
 }
 
-MatchResult XmlQueryTree::matchChild(const XPath& here, const Node& node, const Node& child) const {
+MatchResult XmlQueryTree::matchChild(const XPath& here, const Node& node, Node& child) {
+    // Against a path longer than a pattern without gaps, the result depends only on the
+    // path's steps up to the pattern's length.
+    const std::size_t size = child.pattern->size();
+    if (child.childrenFrom != size || size == 0 || here.size() <= size || size > stamps_.size() ||
+        stamps_[size - 1] == 0) {
+        return compareChild(here, node, child);
+    }
+    if (child.knownStamp == stamps_[size - 1]) return child.known;
+    child.known = compareChild(here, node, child);
+    child.knownStamp = stamps_[size - 1];
+    return child.known;
+}
+
+MatchResult XmlQueryTree::compareChild(const XPath& here, const Node& node,
+                                       const Node& child) const {
     // Only the root and nodes whose pattern the current path lies below get here.
     const std::size_t from = node.childrenFrom;
     const XPathStep* lead = child.leadStep;

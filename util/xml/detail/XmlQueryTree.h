@@ -31,6 +31,12 @@ public:
     bool record(const XPath& here, const char* start, std::uint32_t length) {
         return recordBelow(root_, here, start, length);
     }
+    /// The path that `record` is given has just taken a step, its `depth`-th: the matches
+    /// remembered for the steps from there on no longer hold.
+    void stepped(std::size_t depth) {
+        if (depth > stamps_.size()) stamps_.resize(depth, 0);
+        stamps_[depth - 1] = ++lastStamp_;
+    }
     /// Whether every query has all it may take, so that the rest of the document can add
     /// nothing. A query is complete once it has as many matches as it may take. One
     /// without a limit never is, and neither is one with children: its matches are counted
@@ -68,11 +74,18 @@ private:
         /// The step of this node's pattern that follows its parent's `childrenFrom`, when
         /// it names an element or attribute: most nodes are told apart by it alone.
         const XPathStep* leadStep = nullptr;
+        /// What a pattern without gaps gave against a longer path, which depends only on the
+        /// path's first steps: it holds while the step at the pattern's length keeps its
+        /// stamp. Most ends lie below a record whose match was worked out at its first
+        /// field.
+        std::uint64_t knownStamp = 0;
+        MatchResult known = MatchResult::None;
     };
 
     void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
     void linkNodes(Node& node);
-    MatchResult matchChild(const XPath& here, const Node& node, const Node& child) const;
+    MatchResult matchChild(const XPath& here, const Node& node, Node& child);
+    MatchResult compareChild(const XPath& here, const Node& node, const Node& child) const;
     bool recordBelow(Node& node, const XPath& here, const char* start, std::uint32_t length);
     void giveEntry(Node& node);
     static void forgetEntries(Node& node);
@@ -90,6 +103,10 @@ private:
     std::vector<std::string> attributeNames_;
     bool anyAttribute_ = false;
     std::vector<Node*> chain_;
+    /// Per step of the path, a stamp that is new whenever the step is taken anew, so that
+    /// equal stamps mean equal steps up to there; 0 where it is not known.
+    std::vector<std::uint64_t> stamps_;
+    std::uint64_t lastStamp_ = 0;
 };
 
 }  // namespace qern::util::xml
