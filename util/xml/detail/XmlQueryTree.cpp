@@ -80,6 +80,27 @@ void XmlQueryTree::linkNodes(Node& node) {
         }
         linkNodes(child);
     }
+    indexChildren(node);
+}
+
+void XmlQueryTree::indexChildren(Node& node) {
+    // A few children are compared one after the other sooner than a name is looked up.
+    constexpr std::size_t kIndexedFrom = 4;
+    if (node.children.size() < kIndexedFrom) return;
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+        const XPathStep* lead = node.children[i].leadStep;
+        if (lead == nullptr) {
+            node.unledChildren.push_back(i);
+            for (auto& named : node.childrenByLead)
+                named.second.push_back(i);
+        } else {
+            auto found = node.childrenByLead.find(lead->name);
+            if (found == node.childrenByLead.end()) {
+                found = node.childrenByLead.emplace(lead->name, node.unledChildren).first;
+            }
+            found->second.push_back(i);
+        }
+    }
 }
 
 bool XmlQueryTree::childrenComplete(const Node& node) {
@@ -143,36 +164,53 @@ MatchResult XmlQueryTree::compareChild(const XPath& here, const Node& node,
 bool XmlQueryTree::recordBelow(Node& node, const XPath& here, const char* start,
                                std::uint32_t length) {
     bool recorded = false;
-    for (Node& child : node.children) {
-        switch (matchChild(here, node, child)) {
-            case MatchResult::Full:
-                if (child.entry == nullptr) giveEntry(child);
-                if (!limited(child.entry->matches.size(), child.maxCount)) {
-                    XmlMatchEntry& entry = *child.entry;
-                    entry.matches.push_back({start, length});
-                    if (!child.children.empty()) {
-                        if (entry.groups.size() < entry.matches.size()) {
-                            entry.groups.emplace_back(child.children.size());
-                        }
-                        child.entry = nullptr;
-                    }
-                    forgetEntries(child);
-                    recorded = true;
-                } else if (!child.children.empty()) {
-                    // Beyond the limit: what the children find in the next match must not
-                    // land in the group of the last recorded one.
-                    child.entry = nullptr;
-                    forgetEntries(child);
-                }
-                break;
-            case MatchResult::Below:
-                if (recordBelow(child, here, start, length)) recorded = true;
-                break;
-            case MatchResult::None:
-                break;
+    if (node.childrenByLead.empty() && node.unledChildren.empty()) {
+        for (Node& child : node.children) {
+            if (recordAt(node, child, here, start, length)) recorded = true;
         }
+        return recorded;
+    }
+    const std::vector<std::size_t>* candidates = &node.unledChildren;
+    if (node.childrenFrom < here.size()) {
+        const auto found = node.childrenByLead.find(here[node.childrenFrom].name);
+        if (found != node.childrenByLead.end()) candidates = &found->second;
+    }
+    for (const std::size_t i : *candidates) {
+        if (recordAt(node, node.children[i], here, start, length)) recorded = true;
     }
     return recorded;
+}
+
+bool XmlQueryTree::recordAt(Node& node, Node& child, const XPath& here, const char* start,
+                            std::uint32_t length) {
+    switch (matchChild(here, node, child)) {
+        case MatchResult::Full:
+            if (child.entry == nullptr) giveEntry(child);
+            if (!limited(child.entry->matches.size(), child.maxCount)) {
+                XmlMatchEntry& entry = *child.entry;
+                entry.matches.push_back({start, length});
+                if (!child.children.empty()) {
+                    if (entry.groups.size() < entry.matches.size()) {
+                        entry.groups.emplace_back(child.children.size());
+                    }
+                    child.entry = nullptr;
+                }
+                forgetEntries(child);
+                return true;
+            }
+            if (!child.children.empty()) {
+                // Beyond the limit: what the children find in the next match must not
+                // land in the group of the last recorded one.
+                child.entry = nullptr;
+                forgetEntries(child);
+            }
+            return false;
+        case MatchResult::Below:
+            return recordBelow(child, here, start, length);
+        case MatchResult::None:
+            break;
+    }
+    return false;
 }
 
 void XmlQueryTree::giveEntry(Node& node) {

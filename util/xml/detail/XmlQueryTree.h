@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qern::util::xml {
@@ -80,13 +81,21 @@ private:
         /// field.
         std::uint64_t knownStamp = 0;
         MatchResult known = MatchResult::None;
+        /// For a node of many children: per name of a lead step, the children that a step
+        /// of that name may match, in order, and those without a lead step, which any may.
+        /// The rest cannot match and are not looked at.
+        std::unordered_map<std::string, std::vector<std::size_t>> childrenByLead;
+        std::vector<std::size_t> unledChildren;
     };
 
     void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
     void linkNodes(Node& node);
     MatchResult matchChild(const XPath& here, const Node& node, Node& child);
     MatchResult compareChild(const XPath& here, const Node& node, const Node& child) const;
+    void indexChildren(Node& node);
     bool recordBelow(Node& node, const XPath& here, const char* start, std::uint32_t length);
+    bool recordAt(Node& node, Node& child, const XPath& here, const char* start,
+                  std::uint32_t length);
     void giveEntry(Node& node);
     static void forgetEntries(Node& node);
     static bool childrenComplete(const Node& node);
