@@ -158,7 +158,12 @@ MatchResult XmlQueryTree::compareChild(const XPath& here, const Node& node,
         if (from >= here.size() || !lead->matches(here[from])) return MatchResult::None;
     }
     if (child.matcherHandle != FollowedPath::kCompared) return matcher_.result(child.matcherHandle);
-    return child.pattern->matchFrom(here, lead == nullptr ? from : from + 1);
+    if (lead == nullptr) return child.pattern->matchFrom(here, from);
+    // Most children end with their lead step: what is left to compare is the length.
+    if (from + 1 == child.pattern->size()) {
+        return here.size() == from + 1 ? MatchResult::Full : MatchResult::Below;
+    }
+    return child.pattern->matchFrom(here, from + 1);
 }
 
 bool XmlQueryTree::recordBelow(Node& node, const XPath& here, const char* start,
