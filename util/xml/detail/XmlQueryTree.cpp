@@ -55,6 +55,7 @@ void XmlQueryTree::buildNode(Node& node, const XmlQuery& query, const XPath& par
             completable_ = false;
         }
         if (holdsAttributeOrGap(pattern)) attributesWanted_ = true;
+        if (!query.children().empty()) grouped_ = true;
         if (!pattern.isEmpty()) {
             const XPathStep& last = pattern[pattern.size() - 1];
             if (last.kind == XPathStep::kGap) anyAttribute_ = true;

@@ -35,6 +35,9 @@ public:
     /// The path that `record` is given has just taken a step, its `depth`-th: the matches
     /// remembered for the steps from there on no longer hold.
     void stepped(std::size_t depth) {
+        // Only a query with children has results that are worth keeping, and a read of
+        // single values allocates nothing for them.
+        if (!grouped_) return;
         if (depth > stamps_.size()) stamps_.resize(depth, 0);
         stamps_[depth - 1] = ++lastStamp_;
     }
@@ -116,6 +119,8 @@ private:
     /// equal stamps mean equal steps up to there; 0 where it is not known.
     std::vector<std::uint64_t> stamps_;
     std::uint64_t lastStamp_ = 0;
+    /// Some query below the root has children.
+    bool grouped_ = false;
 };
 
 }  // namespace qern::util::xml
