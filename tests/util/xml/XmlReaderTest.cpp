@@ -218,6 +218,81 @@ TEST(XmlReaderTest, GroupsChildrenOfParentsWithAndWithoutGaps) {
     }
 }
 
+// A parent's match holds only while the steps it names stay the same: another element or
+// an attribute in their place, at the same depth, must be matched anew.
+TEST(XmlReaderTest, AParentIsMatchedAnewWhereverItsStepsChange) {
+    const std::string text =
+        "<Q><F><N>1</N><N>2</N></F><G><N>3</N></G><F a='x'><N>4</N></F>"
+        "<F><N>5</N><H><N>6</N></H></F><P><F><N>7</N></F></P></Q>";
+    const struct {
+        const char* parent;
+        std::vector<std::vector<std::string>> n;
+    } cases[] = {
+        {"/Q/F", {{"1", "2"}, {"4"}, {"5"}}},
+        {"/Q/F[2]", {{"4"}}},
+        {"/Q/F[3]", {{"5"}}},
+        {"/Q/G", {{"3"}}},
+        {"/Q/P/F", {{"7"}}},
+        {"/Q/F/H", {{"6"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parent);
+        XmlQuery records(c.parent, -1);
+        const std::int32_t n = records.add(XmlQuery("N", -1));
+        XmlQuery root;
+        const std::int32_t handle = root.add(records);
+        const std::int32_t attribute = root.add(XmlQuery("/Q/F/@a", -1));
+        const XmlReadResult result = read(text, root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        EXPECT_EQ(spansOf(result, attribute), std::vector<std::string>{"x"});
+        const std::vector<XmlReadResult> groups = result.subResults(handle);
+        ASSERT_EQ(groups.size(), c.n.size());
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(groups[k].values(n), c.n[k]);
+        }
+    }
+}
+
+// A query of many children finds each child's matches among those of the others: by name,
+// position and kind, with gaps and deeper paths among them, also after the deeper ones.
+TEST(XmlReaderTest, GroupsTheMatchesOfManyChildrenEachToItsOwn) {
+    const std::string text =
+        "<Q><F id='a' N='at'><N>1</N><M><N>2</N></M><N>3</N><Z/></F>"
+        "<F><M><N>4</N></M></F></Q>";
+    const struct {
+        const char* child;
+        std::vector<std::vector<std::string>> values;
+    } cases[] = {
+        {"N", {{"1", "3"}, {}}},
+        {"N[2]", {{"3"}, {}}},
+        {"@id", {{"a"}, {}}},
+        {"@N", {{"at"}, {}}},
+        {"//N", {{"1", "2", "3"}, {"4"}}},
+        {"M/N", {{"2"}, {"4"}}},
+        {"M", {{"<N>2</N>"}, {"<N>4</N>"}}},
+        {"Z", {{""}, {}}},
+        {"Y", {{}, {}}},
+    };
+    XmlQuery records("/Q/F", -1);
+    std::vector<std::int32_t> handles;
+    for (const auto& c : cases)
+        handles.push_back(records.add(XmlQuery(c.child, -1)));
+    XmlQuery root;
+    const std::int32_t handle = root.add(records);
+    const XmlReadResult result = read(text, root);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    const std::vector<XmlReadResult> groups = result.subResults(handle);
+    ASSERT_EQ(groups.size(), 2u);
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        SCOPED_TRACE(cases[i].child);
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(spansOf(groups[k], handles[i]), cases[i].values[k]);
+        }
+    }
+}
+
 TEST(XmlReaderTest, TheRootsOwnPathLeavesItsChildrensPathsAsTheyAre) {
     const std::string text = "<A><B>x</B><A><B>y</B></A></A>";
     for (const char* rootPath : {"/", "/A", "/A/B", "//"}) {

@@ -55,6 +55,7 @@ void XmlQueryTree::buildNode(Node& node, const XmlQuery& query, const XPath& par
             completable_ = false;
         }
         if (holdsAttributeOrGap(pattern)) attributesWanted_ = true;
+        if (!query.children().empty()) grouped_ = true;
         if (!pattern.isEmpty()) {
             const XPathStep& last = pattern[pattern.size() - 1];
             if (last.kind == XPathStep::kGap) anyAttribute_ = true;
@@ -79,6 +80,27 @@ void XmlQueryTree::linkNodes(Node& node) {
             child.leadStep = &(*child.pattern)[from];
         }
         linkNodes(child);
+    }
+    indexChildren(node);
+}
+
+void XmlQueryTree::indexChildren(Node& node) {
+    // A few children are compared one after the other sooner than a name is looked up.
+    constexpr std::size_t kIndexedFrom = 4;
+    if (node.children.size() < kIndexedFrom) return;
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+        const XPathStep* lead = node.children[i].leadStep;
+        if (lead == nullptr) {
+            node.unledChildren.push_back(i);
+            for (auto& named : node.childrenByLead)
+                named.second.push_back(i);
+        } else {
+            auto found = node.childrenByLead.find(lead->name);
+            if (found == node.childrenByLead.end()) {
+                found = node.childrenByLead.emplace(lead->name, node.unledChildren).first;
+            }
+            found->second.push_back(i);
+        }
     }
 }
 
@@ -112,7 +134,22 @@ XmlMatches XmlQueryTree::takeMatches() {
     return matches;
 }
 
-MatchResult XmlQueryTree::matchChild(const XPath& here, const Node& node, const Node& child) const {
+MatchResult XmlQueryTree::matchChild(const XPath& here, const Node& node, Node& child) {
+    // Against a path longer than a pattern without gaps, the result depends only on the
+    // path's steps up to the pattern's length.
+    const std::size_t size = child.pattern->size();
+    if (child.childrenFrom != size || size == 0 || here.size() <= size || size > stamps_.size() ||
+        stamps_[size - 1] == 0) {
+        return compareChild(here, node, child);
+    }
+    if (child.knownStamp == stamps_[size - 1]) return child.known;
+    child.known = compareChild(here, node, child);
+    child.knownStamp = stamps_[size - 1];
+    return child.known;
+}
+
+MatchResult XmlQueryTree::compareChild(const XPath& here, const Node& node,
+                                       const Node& child) const {
     // Only the root and nodes whose pattern the current path lies below get here.
     const std::size_t from = node.childrenFrom;
     const XPathStep* lead = child.leadStep;
@@ -122,42 +159,64 @@ MatchResult XmlQueryTree::matchChild(const XPath& here, const Node& node, const 
         if (from >= here.size() || !lead->matches(here[from])) return MatchResult::None;
     }
     if (child.matcherHandle != FollowedPath::kCompared) return matcher_.result(child.matcherHandle);
-    return child.pattern->matchFrom(here, lead == nullptr ? from : from + 1);
+    if (lead == nullptr) return child.pattern->matchFrom(here, from);
+    // Most children end with their lead step: what is left to compare is the length.
+    if (from + 1 == child.pattern->size()) {
+        return here.size() == from + 1 ? MatchResult::Full : MatchResult::Below;
+    }
+    return child.pattern->matchFrom(here, from + 1);
 }
 
 bool XmlQueryTree::recordBelow(Node& node, const XPath& here, const char* start,
                                std::uint32_t length) {
     bool recorded = false;
-    for (Node& child : node.children) {
-        switch (matchChild(here, node, child)) {
-            case MatchResult::Full:
-                if (child.entry == nullptr) giveEntry(child);
-                if (!limited(child.entry->matches.size(), child.maxCount)) {
-                    XmlMatchEntry& entry = *child.entry;
-                    entry.matches.push_back({start, length});
-                    if (!child.children.empty()) {
-                        if (entry.groups.size() < entry.matches.size()) {
-                            entry.groups.emplace_back(child.children.size());
-                        }
-                        child.entry = nullptr;
-                    }
-                    forgetEntries(child);
-                    recorded = true;
-                } else if (!child.children.empty()) {
-                    // Beyond the limit: what the children find in the next match must not
-                    // land in the group of the last recorded one.
-                    child.entry = nullptr;
-                    forgetEntries(child);
-                }
-                break;
-            case MatchResult::Below:
-                if (recordBelow(child, here, start, length)) recorded = true;
-                break;
-            case MatchResult::None:
-                break;
+    if (node.childrenByLead.empty() && node.unledChildren.empty()) {
+        for (Node& child : node.children) {
+            if (recordAt(node, child, here, start, length)) recorded = true;
         }
+        return recorded;
+    }
+    const std::vector<std::size_t>* candidates = &node.unledChildren;
+    if (node.childrenFrom < here.size()) {
+        const auto found = node.childrenByLead.find(here[node.childrenFrom].name);
+        if (found != node.childrenByLead.end()) candidates = &found->second;
+    }
+    for (const std::size_t i : *candidates) {
+        if (recordAt(node, node.children[i], here, start, length)) recorded = true;
     }
     return recorded;
+}
+
+bool XmlQueryTree::recordAt(Node& node, Node& child, const XPath& here, const char* start,
+                            std::uint32_t length) {
+    switch (matchChild(here, node, child)) {
+        case MatchResult::Full:
+            if (child.entry == nullptr) giveEntry(child);
+            if (!limited(child.entry->matches.size(), child.maxCount)) {
+                XmlMatchEntry& entry = *child.entry;
+                entry.matches.push_back({start, length});
+                if (!child.children.empty()) {
+                    if (entry.groups.size() < entry.matches.size()) {
+                        entry.groups.emplace_back(child.children.size());
+                    }
+                    child.entry = nullptr;
+                }
+                forgetEntries(child);
+                return true;
+            }
+            if (!child.children.empty()) {
+                // Beyond the limit: what the children find in the next match must not
+                // land in the group of the last recorded one.
+                child.entry = nullptr;
+                forgetEntries(child);
+            }
+            return false;
+        case MatchResult::Below:
+            return recordBelow(child, here, start, length);
+        case MatchResult::None:
+            break;
+    }
+    return false;
 }
 
 void XmlQueryTree::giveEntry(Node& node) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qern::util::xml {
@@ -30,6 +31,15 @@ public:
     /// within its limit; false when none took it.
     bool record(const XPath& here, const char* start, std::uint32_t length) {
         return recordBelow(root_, here, start, length);
+    }
+    /// The path that `record` is given has just taken a step, its `depth`-th: the matches
+    /// remembered for the steps from there on no longer hold.
+    void stepped(std::size_t depth) {
+        // Only a query with children has results that are worth keeping, and a read of
+        // single values allocates nothing for them.
+        if (!grouped_) return;
+        if (depth > stamps_.size()) stamps_.resize(depth, 0);
+        stamps_[depth - 1] = ++lastStamp_;
     }
     /// Whether every query has all it may take, so that the rest of the document can add
     /// nothing. A query is complete once it has as many matches as it may take. One
@@ -68,12 +78,27 @@ private:
         /// The step of this node's pattern that follows its parent's `childrenFrom`, when
         /// it names an element or attribute: most nodes are told apart by it alone.
         const XPathStep* leadStep = nullptr;
+        /// What a pattern without gaps gave against a longer path, which depends only on the
+        /// path's first steps: it holds while the step at the pattern's length keeps its
+        /// stamp. Most ends lie below a record whose match was worked out at its first
+        /// field.
+        std::uint64_t knownStamp = 0;
+        MatchResult known = MatchResult::None;
+        /// For a node of many children: per name of a lead step, the children that a step
+        /// of that name may match, in order, and those without a lead step, which any may.
+        /// The rest cannot match and are not looked at.
+        std::unordered_map<std::string, std::vector<std::size_t>> childrenByLead;
+        std::vector<std::size_t> unledChildren;
     };
 
     void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
     void linkNodes(Node& node);
-    MatchResult matchChild(const XPath& here, const Node& node, const Node& child) const;
+    MatchResult matchChild(const XPath& here, const Node& node, Node& child);
+    MatchResult compareChild(const XPath& here, const Node& node, const Node& child) const;
+    void indexChildren(Node& node);
     bool recordBelow(Node& node, const XPath& here, const char* start, std::uint32_t length);
+    bool recordAt(Node& node, Node& child, const XPath& here, const char* start,
+                  std::uint32_t length);
     void giveEntry(Node& node);
     static void forgetEntries(Node& node);
     static bool childrenComplete(const Node& node);
@@ -90,6 +115,12 @@ private:
     std::vector<std::string> attributeNames_;
     bool anyAttribute_ = false;
     std::vector<Node*> chain_;
+    /// Per step of the path, a stamp that is new whenever the step is taken anew, so that
+    /// equal stamps mean equal steps up to there; 0 where it is not known.
+    std::vector<std::uint64_t> stamps_;
+    std::uint64_t lastStamp_ = 0;
+    /// Some query below the root has children.
+    bool grouped_ = false;
 };
 
 }  // namespace qern::util::xml

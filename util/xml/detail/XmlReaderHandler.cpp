@@ -50,6 +50,7 @@ void XmlReaderHandler::recordAttributes(const xercesc::Attributes& attributes) {
         assignNarrowString(attributes.getLocalName(i), name_);
         state_.currentPath.push(name_, XPathStep::kAnyPosition, XPathStep::kAttribute);
         state_.matcher.push(state_.currentPath[state_.currentPath.size() - 1]);
+        queries_.stepped(state_.currentPath.size());
         const bool recorded =
             record(state_.spans.text() + found->valueStart, found->valueEnd - found->valueStart);
         state_.matcher.pop();
@@ -77,6 +78,7 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
     step.kind = XPathStep::kElement;
     step.position = state_.countSibling(step.name);
     state_.matcher.push(step);
+    queries_.stepped(state_.currentPath.size());
     state_.openElement();
     const std::uint32_t tagEnd = state_.spans.openElement(state_.reader->getSrcOffset());
 
