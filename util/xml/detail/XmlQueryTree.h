@@ -95,7 +95,7 @@ private:
     void linkNodes(Node& node);
     MatchResult matchChild(const XPath& here, const Node& node, Node& child);
     MatchResult compareChild(const XPath& here, const Node& node, const Node& child) const;
-    void indexChildren(Node& node);
+    static void indexChildren(Node& node);
     bool recordBelow(Node& node, const XPath& here, const char* start, std::uint32_t length);
     bool recordAt(Node& node, Node& child, const XPath& here, const char* start,
                   std::uint32_t length);
