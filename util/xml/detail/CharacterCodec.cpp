@@ -79,29 +79,6 @@ bool isXmlCharacter(std::uint32_t c) {
     return c >= 0x10000 && c <= 0x10FFFF;
 }
 
-int latin9Byte(std::uint32_t c) {
-    switch (c) {
-        case 0x20AC:
-            return 0xA4;
-        case 0x0160:
-            return 0xA6;
-        case 0x0161:
-            return 0xA8;
-        case 0x017D:
-            return 0xB4;
-        case 0x017E:
-            return 0xB8;
-        case 0x0152:
-            return 0xBC;
-        case 0x0153:
-            return 0xBD;
-        case 0x0178:
-            return 0xBE;
-        default:
-            return c <= 0xFF && latinBytesAgree(c) ? static_cast<int>(c) : -1;
-    }
-}
-
 bool decode(Charset source, const unsigned char* bytes, std::uint32_t length, std::uint32_t& at,
             std::uint32_t& c) {
     switch (source) {
@@ -129,7 +106,7 @@ bool encode(Charset output, std::uint32_t c, std::string& out) {
             out.push_back(static_cast<char>(c));
             return true;
         case Charset::Latin9: {
-            const int byte = latin9Byte(c);
+            const int byte = iso885915Byte(c);
             if (byte < 0) return false;
             out.push_back(static_cast<char>(byte));
             return true;

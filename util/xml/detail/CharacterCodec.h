@@ -11,9 +11,6 @@ namespace qern::util::xml::detail {
 /// of XML, neither written nor referred to.
 bool isXmlCharacter(std::uint32_t c);
 
-/// The byte of `c` in ISO-8859-15, or -1 where it has none.
-int latin9Byte(std::uint32_t c);
-
 /// The character at `at` of bytes in `source`, advancing `at` past it. False where the
 /// bytes are no character that this decoder is sure of, or `source` is none it knows.
 bool decode(XmlValueTranscoder::Charset source, const unsigned char* bytes, std::uint32_t length,

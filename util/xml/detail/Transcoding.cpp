@@ -18,32 +18,6 @@ namespace {
 
 using xercesc::XMLTranscoder;
 
-// ISO-8859-15 is Latin-1 with eight places changed. The conversion is done here, not by
-// the platform's transcoder: some transcoders drop characters they can't map silently
-// (U+FEFF, joiners, variation selectors), so that two different names came out equal.
-int iso885915Byte(std::uint32_t c) {
-    switch (c) {
-        case 0x20AC:
-            return 0xA4;
-        case 0x0160:
-            return 0xA6;
-        case 0x0161:
-            return 0xA8;
-        case 0x017D:
-            return 0xB4;
-        case 0x017E:
-            return 0xB8;
-        case 0x0152:
-            return 0xBC;
-        case 0x0153:
-            return 0xBD;
-        case 0x0178:
-            return 0xBE;
-        default:
-            return c <= 0xFF && latinBytesAgree(c) ? static_cast<int>(c) : -1;
-    }
-}
-
 [[noreturn]] void throwUnrepresentable(std::uint32_t c) {
     // The parser library's own text for this failure names a character next to the one at
     // fault; this one names it.
@@ -76,6 +50,32 @@ std::uint32_t characterAt(const XMLCh* unit, std::size_t& units) {
         return 0x10000 + ((first - 0xD800) << 10) + (unit[1] - 0xDC00);
     }
     return first;
+}
+
+// ISO-8859-15 is Latin-1 with eight places changed. The conversion is done here, not by
+// the platform's transcoder: some transcoders drop characters they can't map silently
+// (U+FEFF, joiners, variation selectors), so that two different names came out equal.
+int iso885915Byte(std::uint32_t c) {
+    switch (c) {
+        case 0x20AC:
+            return 0xA4;
+        case 0x0160:
+            return 0xA6;
+        case 0x0161:
+            return 0xA8;
+        case 0x017D:
+            return 0xB4;
+        case 0x017E:
+            return 0xB8;
+        case 0x0152:
+            return 0xBC;
+        case 0x0153:
+            return 0xBD;
+        case 0x0178:
+            return 0xBE;
+        default:
+            return c <= 0xFF && latinBytesAgree(c) ? static_cast<int>(c) : -1;
+    }
 }
 
 bool latinBytesAgree(std::uint32_t byte) {

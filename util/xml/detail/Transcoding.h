@@ -39,6 +39,9 @@ std::uint32_t characterAt(const XMLCh* unit, std::size_t& units);
 /// bytes (0xA4, 0xA6, 0xA8, 0xB4, 0xB8, 0xBC, 0xBD, 0xBE) and agree in all others.
 bool latinBytesAgree(std::uint32_t byte);
 
+/// The byte of the character `c` in ISO-8859-15, or -1 where it has none.
+int iso885915Byte(std::uint32_t c);
+
 /// A 0-terminated 16-bit copy of 8-bit text; owns its buffer.
 class WideString {
 public:
