@@ -1,7 +1,6 @@
 #include "util/xml/detail/DirectValue.h"
 
 #include "util/xml/detail/CharacterCodec.h"
-#include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <array>
@@ -34,14 +33,6 @@ constexpr std::array<ByteKind, 256> byteKinds() {
 }
 
 constexpr std::array<ByteKind, 256> kByteKinds = byteKinds();
-
-// Whether a byte from 0x80 up is the same character in both encodings, so that it is
-// copied with the plain bytes around it.
-bool keepsByte(Charset source, Charset output, unsigned byte) {
-    const auto latin = [](Charset c) { return c == Charset::Latin1 || c == Charset::Latin9; };
-    if (!latin(source) || !latin(output)) return false;
-    return source == output || latinBytesAgree(byte);
-}
 
 int digitValue(std::uint32_t byte, std::uint32_t radix) {
     if (byte >= '0' && byte <= '9') return static_cast<int>(byte - '0');
@@ -149,7 +140,7 @@ bool resolveDirectly(const char* start, std::uint32_t length, const XmlValueTran
                 break;
             }
             case ByteKind::High: {
-                if (keepsByte(source, output, bytes[at])) {
+                if (transcoder.keepsHighByte(bytes[at])) {
                     ++at;
                     break;
                 }

@@ -43,6 +43,9 @@ public:
     /// no "]]>" (which it would refuse), and every byte the same character in the source
     /// and the output encoding.
     bool standsForItself(const char* start, std::uint32_t length) const;
+    /// Whether a byte from 0x80 up is the same character in the source and the output
+    /// encoding, so that it is copied as it is.
+    bool keepsHighByte(unsigned char byte) const { return bytes_[byte] == ByteKind::Plain; }
 
     /// The encodings whose bytes below 0x80 are ASCII, known by their usual names; any
     /// other name is `Other`, one whose bytes may mean anything.
