@@ -2,10 +2,12 @@
 // read once as the service does, stopping as soon as both have their match, and once with
 // a repeated query that keeps the read going to the end; wherever both reads found a
 // place they must agree on it, and wherever a span they found is decoded directly, in any
-// pair of encodings, the parse must give the same bytes. The service itself then reads
-// and routes the payload.
+// pair of encodings, the parse must give the same bytes. Every place is found the same
+// whether the markup is followed in the bytes or the parser counts offsets. The service
+// itself then reads and routes the payload.
 
 #include "FuzzSupport.h"
+#include "PlaceRoads.h"
 #include "ValueRoads.h"
 
 #include "host/HostTransfer.h"
@@ -158,6 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reads service = readBoth(payload.data(), length, "ISO-8859-15");
     compare(service);
     compare(readBoth(payload.data(), length, ""));
+    qern::fuzz::checkPlaceRoads(payload, "ISO-8859-15");
+    qern::fuzz::checkPlaceRoads(payload, "");
     sendThroughTheService(payload, service.early, service.threw);
     return 0;
 }

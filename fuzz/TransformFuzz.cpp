@@ -2,9 +2,11 @@
 // transformed elements stays: a path that matches nothing gives the document unchanged,
 // a document that reads to its end gives an output that does too, for every path, and
 // for a path without gaps (whose matches never nest) every match of the output holds the
-// new value.
+// new value. A transformation writes the same whether the markup is followed in the bytes
+// or the parser counts offsets.
 
 #include "FuzzSupport.h"
+#include "PlaceRoads.h"
 
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReader.h"
@@ -77,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char& c : value)
         c = static_cast<char>('a' + static_cast<unsigned char>(c) % 26);
     const std::string document = input.rest();
+    qern::fuzz::checkTransformationRoads(document, path, value);
 
     std::string output;
     try {

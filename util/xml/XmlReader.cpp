@@ -19,6 +19,7 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 #include <limits>
 #include <memory>
@@ -60,6 +61,14 @@ bool beginDocument(const XmlReadRequest& request, XmlReaderState& state,
     if (!request.expectedEncoding.empty()) {
         state.source->setEncoding(
             XmlThreadState::get().expectedEncodingName(request.expectedEncoding));
+    }
+    // The parser's offsets cost it a tenth of its work on a long document; they are
+    // counted only where the markup can't be followed in the bytes.
+    const bool follow = markupFollowable(request.text, request.length, request.expectedEncoding);
+    state.spans.followMarkup(follow);
+    if (state.offsetsCounted == follow) {
+        state.reader->setFeature(xercesc::XMLUni::fgXercesCalculateSrcOfs, !follow);
+        state.offsetsCounted = !follow;
     }
     const bool more = state.reader->parseFirst(*state.source, state.token);
     settleEncoding(state, encoding, request.expectedEncoding);

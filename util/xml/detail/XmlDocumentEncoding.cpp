@@ -5,6 +5,9 @@
 #include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlProcessState.h"
 
+#include <atomic>
+#include <string_view>
+
 namespace qern::util::xml {
 
 namespace {
@@ -17,7 +20,76 @@ bool isUtf16Name(const std::string& name) {
            lower.find("ucs-2") != std::string::npos;
 }
 
+// The encodings whose bytes below 0x80 are ASCII characters and nothing else.
+bool isAsciiCompatibleName(const std::string& name) {
+    // Nearly every read expects the one encoding of the services.
+    if (name == kIso885915) return true;
+    static const char* const names[] = {"utf-8",      "utf8",        "us-ascii",  "ascii",
+                                        "iso-8859-1", "iso-8859-15", "iso8859-1", "iso8859-15",
+                                        "iso_8859-1", "iso_8859-15", "latin1",    "windows-1252",
+                                        "cp1252"};
+    const std::string lower = toLower(name);
+    for (const char* known : names) {
+        if (lower == known) return true;
+    }
+    return false;
+}
+
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The encoding an XML declaration at the start of `text` names: false when there is a
+// declaration whose encoding can't be read off plainly; `name` stays empty when there is
+// no declaration or it names none.
+bool declaredEncodingName(std::string_view text, std::string& name) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.substr(0, 5) != "<?xml" || text.size() < 6 || !isXmlSpace(text[5])) return true;
+    const std::size_t end = text.find("?>");
+    if (end == std::string_view::npos) return false;
+    const std::string_view declaration = text.substr(0, end);
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) return true;
+    at += 8;
+    while (at < declaration.size() && isXmlSpace(declaration[at]))
+        ++at;
+    if (at >= declaration.size() || declaration[at] != '=') return false;
+    ++at;
+    while (at < declaration.size() && isXmlSpace(declaration[at]))
+        ++at;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) {
+        return false;
+    }
+    const std::size_t close = declaration.find(declaration[at], at + 1);
+    if (close == std::string_view::npos) return false;
+    name.assign(declaration.substr(at + 1, close - at - 1));
+    return !name.empty();
+}
+
+std::atomic<bool> parserOffsetsAlways{false};
+
 }  // namespace
+
+bool markupFollowable(const char* text, std::uint32_t length, const std::string& expected) {
+    if (parserOffsetsAlways.load(std::memory_order_relaxed)) return false;
+    if (!expected.empty()) return isAsciiCompatibleName(expected);
+    XmlSpanLocator bytes;
+    bytes.setText(text, length);
+    bytes.sniff(true);
+    if (bytes.layout().width == 2) return true;
+    if (bytes.layout().width != 1) return false;
+    // The parser takes "<?xm" in EBCDIC for that code page.
+    const std::string_view all(text, length);
+    if (all.substr(0, 4) == "\x4C\x6F\xA7\x94") return false;
+    std::string name;
+    // The declaration ends within its first few hundred bytes, or it isn't one to trust.
+    if (!declaredEncodingName(all.substr(0, 1024), name)) return false;
+    return name.empty() || isAsciiCompatibleName(name);
+}
+
+void alwaysCountParserOffsets(bool always) {
+    parserOffsetsAlways.store(always, std::memory_order_relaxed);
+}
 
 void settleEncoding(XmlReaderState& state, const XmlEncodingHandler& handler,
                     const std::string& expected) {

@@ -80,7 +80,9 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
     state_.matcher.push(step);
     queries_.stepped(state_.currentPath.size());
     state_.openElement();
-    const std::uint32_t tagEnd = state_.spans.openElement(state_.reader->getSrcOffset());
+    const std::uint32_t tagEnd = state_.spans.followsMarkup()
+                                     ? state_.spans.openNextElement()
+                                     : state_.spans.openElement(state_.reader->getSrcOffset());
 
     if (!stopPath_.isEmpty() && stopAt_.isAt(state_.matcher, state_.currentPath)) {
         stopPathReached_ = true;
@@ -96,7 +98,10 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
 
 void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) {
     XmlContentSpan span{};
-    if (!state_.spans.closeElement(state_.reader->getSrcOffset(), span)) return;
+    const bool open = state_.spans.followsMarkup()
+                          ? state_.spans.closeNextElement(span)
+                          : state_.spans.closeElement(state_.reader->getSrcOffset(), span);
+    if (!open) return;
     record(state_.spans.text() + span.start, span.length);
     copier_.endElement(state_.currentPath.size(), span);
     state_.currentPath.pop();

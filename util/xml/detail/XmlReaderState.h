@@ -52,6 +52,8 @@ public:
     /// what the reader leaves behind goes with the state.
     TrackingMemoryManager memory;
     std::unique_ptr<xercesc::SAX2XMLReader> reader;
+    /// Whether the reader counts the source offsets of what it reads.
+    bool offsetsCounted = true;
     /// What the reader held in `memory` when it was made.
     std::size_t readerBytes = 0;
     /// A first read has begun the parse; later reads continue it.
@@ -61,7 +63,7 @@ public:
     EntityDeclarationGuard entityGuard;
     const xercesc::Locator* locator = nullptr;
 
-    /// The document's bytes as the parser's offsets locate them, with its open elements.
+    /// The places in the document's bytes, with its open elements.
     XmlSpanLocator spans;
     XPath currentPath;
     /// The name the output transcoder of values is made for: the declared encoding of a read

@@ -1,5 +1,8 @@
 #include "util/xml/detail/XmlSpanLocator.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qern::util::xml {
 
 namespace {
@@ -50,6 +53,14 @@ void XmlSpanLocator::settleOffsetBase(std::uint32_t tagEnd) {
     // follows it; the root's start tag, which ends in ">", tells which it did.
     offsetSettled_ = true;
     if (mark_ == 0) return;
+    // Where the markup can be followed, it tells; a ">" just before the parser's offset
+    // may also be that of the declaration, when the root's tag is as long as the mark.
+    const std::uint32_t rootEnd = tagEndFrom(nextTag(0));
+    if (rootEnd == tagEnd + mark_) {
+        offsetBase_ = mark_;
+        return;
+    }
+    if (rootEnd == tagEnd) return;
     const std::uint32_t width = layout_.width;
     const auto closesTag = [&](std::uint32_t end) {
         return end >= width && end <= length_ && unitAt(end - width) == '>';
@@ -74,6 +85,148 @@ std::uint32_t XmlSpanLocator::tagStartBefore(std::uint32_t end) const {
         if (unitAt(at) == '<') return at;
     }
     return end;
+}
+
+std::uint32_t XmlSpanLocator::findWide(std::uint32_t unit, std::uint32_t from) const {
+    const std::uint32_t width = layout_.width;
+    const std::uint32_t limit = length_ - length_ % width;
+    for (std::uint32_t at = from; at < limit; at += width) {
+        if (unitAt(at) == unit) return at;
+    }
+    return limit;
+}
+
+bool XmlSpanLocator::unitsAre(std::uint32_t at, const char* ascii) const {
+    const std::uint32_t width = layout_.width;
+    for (; *ascii != 0; ++ascii, at += width) {
+        if (at + width > length_ || unitAt(at) != static_cast<unsigned char>(*ascii)) return false;
+    }
+    return true;
+}
+
+// The offset after the next `ascii` from `from` on, or the end of the text.
+std::uint32_t XmlSpanLocator::after(const char* ascii, std::uint32_t from) const {
+    const std::uint32_t width = layout_.width;
+    const auto size = static_cast<std::uint32_t>(std::strlen(ascii));
+    for (std::uint32_t at = find(static_cast<unsigned char>(ascii[0]), from); at + width <= length_;
+         at = find(static_cast<unsigned char>(ascii[0]), at + width)) {
+        if (unitsAre(at, ascii)) return at + size * width;
+    }
+    return length_ - length_ % width;
+}
+
+// A document type declaration ends at the first ">" outside its quoted literals and its
+// internal subset; in the subset, comments and processing instructions may hold any of
+// "]", ">" and quotes.
+std::uint32_t XmlSpanLocator::afterDoctype(std::uint32_t at) const {
+    const std::uint32_t width = layout_.width;
+    const std::uint32_t limit = length_ - length_ % width;
+    bool inSubset = false;
+    for (at += 2 * width; at < limit;) {
+        const std::uint32_t unit = unitAt(at);
+        if (unit == '"' || unit == '\'') {
+            at = find(unit, at + width) + width;
+        } else if (inSubset && unit == '<' && unitsAre(at, "<!--")) {
+            at = after("-->", at + 4 * width);
+        } else if (inSubset && unit == '<' && unitsAre(at, "<?")) {
+            at = after("?>", at + 2 * width);
+        } else if (unit == '[') {
+            inSubset = true;
+            at += width;
+        } else if (unit == ']') {
+            inSubset = false;
+            at += width;
+        } else if (!inSubset && unit == '>') {
+            return at + width;
+        } else {
+            at += width;
+        }
+    }
+    return limit;
+}
+
+// The "<" of the next tag from `from` on, start or end tag, past the markup that is no tag.
+std::uint32_t XmlSpanLocator::nextTag(std::uint32_t from) const {
+    const std::uint32_t width = layout_.width;
+    std::uint32_t at = find('<', from);
+    while (at + 2 * width <= length_) {
+        const std::uint32_t next = unitAt(at + width);
+        if (next == '?') {
+            at = after("?>", at + 2 * width);
+        } else if (next != '!') {
+            return at;
+        } else if (unitsAre(at, "<!--")) {
+            at = after("-->", at + 4 * width);
+        } else if (unitsAre(at, "<![CDATA[")) {
+            at = after("]]>", at + 9 * width);
+        } else {
+            at = afterDoctype(at);
+        }
+        at = find('<', at);
+    }
+    return length_ - length_ % width;
+}
+
+// The offset after the ">" of the tag that begins at `tagStart`; quoted values may hold ">".
+std::uint32_t XmlSpanLocator::tagEndFrom(std::uint32_t tagStart) const {
+    const std::uint32_t width = layout_.width;
+    const std::uint32_t limit = length_ - length_ % width;
+    if (width == 1) {
+        // Most tags hold no quote: the first ">" ends them.
+        for (std::uint32_t at = tagStart + 1;;) {
+            const std::uint32_t close = find('>', at);
+            if (close == length_) return length_;
+            const std::size_t span = close - at;
+            const void* const double_ = std::memchr(text_ + at, '"', span);
+            const void* const single = std::memchr(text_ + at, '\'', span);
+            if (double_ == nullptr && single == nullptr) return close + 1;
+            const char* const quote =
+                static_cast<const char*>(double_ == nullptr  ? single
+                                         : single == nullptr ? double_
+                                                             : std::min(double_, single));
+            const auto opened = static_cast<std::uint32_t>(quote - text_);
+            at = find(static_cast<unsigned char>(*quote), opened + 1);
+            if (at == length_) return length_;
+            ++at;
+        }
+    }
+    for (std::uint32_t at = tagStart + width; at < limit; at += width) {
+        const std::uint32_t unit = unitAt(at);
+        if (unit == '>') return at + width;
+        if (unit == '"' || unit == '\'') at = find(unit, at + width);
+    }
+    return limit;
+}
+
+std::uint32_t XmlSpanLocator::openNextElement() {
+    const std::uint32_t width = layout_.width;
+    const std::uint32_t tagStart = nextTag(cursor_);
+    const std::uint32_t tagEnd = tagEndFrom(tagStart);
+    emptyPending_ = tagEnd >= tagStart + 3 * width && unitAt(tagEnd - 2 * width) == '/' &&
+                    unitAt(tagEnd - width) == '>';
+    emptyTagStart_ = tagStart;
+    cursor_ = tagEnd;
+    contentStarts_.push_back(tagEnd);
+    return tagEnd;
+}
+
+bool XmlSpanLocator::closeNextElement(XmlContentSpan& span) {
+    if (contentStarts_.empty()) return false;
+    if (emptyPending_) {
+        emptyPending_ = false;
+        span.end = emptyTagStart_;
+        span.after = cursor_;
+    } else {
+        // An end tag holds no quote: its first ">" ends it.
+        span.end = nextTag(cursor_);
+        span.after =
+            std::min(find('>', span.end) + layout_.width, length_ - length_ % layout_.width);
+        cursor_ = span.after;
+    }
+    span.start = contentStarts_.back();
+    span.length = span.start < span.end ? span.end - span.start : 0;
+    contentStarts_.pop_back();
+    return true;
 }
 
 void XmlSpanLocator::scanStartTag(std::uint32_t start, std::uint32_t end,
@@ -132,6 +285,10 @@ void XmlSpanLocator::reset() {
     offsetBase_ = 0;
     offsetSettled_ = false;
     contentStarts_.clear();
+    followsMarkup_ = false;
+    cursor_ = 0;
+    emptyTagStart_ = 0;
+    emptyPending_ = false;
 }
 
 }  // namespace qern::util::xml

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace qern::util::xml {
@@ -31,9 +32,10 @@ struct XmlContentSpan {
 
 /// Finds the places that the parser reports among the document's bytes. It owns what the
 /// first bytes say (the unit layout and the byte-order mark), looked at once per document,
-/// and turns the parser's offsets into the spans of contents and of attribute values. It
-/// lives in the reader state, since a read that continues another goes on in the same bytes
-/// with elements open.
+/// and turns the parser's offsets into the spans of contents and of attribute values. Where
+/// the markup can be followed in the bytes, it follows it instead, tag by tag, as the
+/// parser reports them, and the parser need not count its offsets. It lives in the reader
+/// state, since a read that continues another goes on in the same bytes with elements open.
 class XmlSpanLocator {
 public:
     /// The bytes of this read; a read that continues another gives the same bytes again.
@@ -48,6 +50,19 @@ public:
     /// single bytes, as in an expected encoding that is not UTF-16.
     void sniff(bool unitsFromBytes);
     const XmlUnitLayout& layout() const { return layout_; }
+
+    /// Whether the places are found by following the markup (see `followsMarkup`) rather
+    /// than from the parser's offsets; chosen before a new document's parse begins.
+    void followMarkup(bool follow) { followsMarkup_ = follow; }
+    bool followsMarkup() const { return followsMarkup_; }
+
+    /// As `openElement` and `closeElement`, for a document whose markup is followed: the
+    /// next start tag, or end tag, after the last one, skipping comments, processing
+    /// instructions, CDATA sections and the document type declaration. These give the
+    /// places the parser's offsets give, since the parser reports the tags in the order of
+    /// the bytes, and a "<" outside those skipped stands only at the start of a tag.
+    std::uint32_t openNextElement();
+    bool closeNextElement(XmlContentSpan& span);
 
     /// The offset after the start tag the parser has just read, in bytes of the text; it
     /// is pushed as the start of that element's content. The first start tag settles how
@@ -100,6 +115,21 @@ private:
         return static_cast<std::uint32_t>(parserOffset & 0xFFFFFFFFu) + offsetBase_;
     }
     void settleOffsetBase(std::uint32_t tagEnd);
+    // The next `unit` from `from` on, or the end of the text.
+    std::uint32_t find(std::uint32_t unit, std::uint32_t from) const {
+        if (layout_.width != 1) return findWide(unit, from);
+        if (from >= length_) return length_;
+        const void* found = std::memchr(text_ + from, static_cast<int>(unit), length_ - from);
+        return found == nullptr
+                   ? length_
+                   : static_cast<std::uint32_t>(static_cast<const char*>(found) - text_);
+    }
+    std::uint32_t findWide(std::uint32_t unit, std::uint32_t from) const;
+    std::uint32_t after(const char* ascii, std::uint32_t from) const;
+    bool unitsAre(std::uint32_t at, const char* ascii) const;
+    std::uint32_t nextTag(std::uint32_t from) const;
+    std::uint32_t tagEndFrom(std::uint32_t tagStart) const;
+    std::uint32_t afterDoctype(std::uint32_t at) const;
 
     const char* text_ = nullptr;
     std::uint32_t length_ = 0;
@@ -112,6 +142,13 @@ private:
     bool offsetSettled_ = false;
     /// Per open element: the offset after its start tag.
     std::vector<std::uint32_t> contentStarts_;
+    bool followsMarkup_ = false;
+    /// Where the markup followed so far ends.
+    std::uint32_t cursor_ = 0;
+    /// The start of the last start tag followed, when it closed its element itself ("/>")
+    /// and the parser has yet to report that element's end.
+    std::uint32_t emptyTagStart_ = 0;
+    bool emptyPending_ = false;
 };
 
 }  // namespace qern::util::xml
