@@ -96,13 +96,17 @@ void parseWhole(XmlReaderState& state) {
 // the queries found. A fresh read refuses a document whose markup it can't locate before
 // its root element.
 XmlReadResult scanAndCollect(const XmlReadRequest& request, XmlReaderState& state, bool fresh,
-                             XmlReaderHandler& handler, const XmlEncodingHandler& encoding) {
+                             XmlReaderHandler& handler, XmlEncodingHandler& encoding) {
     bool more = state.moreToCome;
     // Made once the encoding is settled, for the check and for the result.
     std::shared_ptr<const XmlValueTranscoder> transcoder;
     std::string failure;
     if (fresh) {
         more = beginDocument(request, state, encoding);
+        // The declaration has been read; the encoding handler would only be called for
+        // every later event (and a parse of the whole document again meets the same
+        // declaration, which it has checked).
+        state.reader->removeAdvDocHandler(&encoding);
         transcoder = valueTranscoder(state, request.expectedEncoding, failure);
         requireLocatableMarkup(state, transcoder.get());
     }
