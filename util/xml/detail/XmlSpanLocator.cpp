@@ -172,22 +172,14 @@ std::uint32_t XmlSpanLocator::tagEndFrom(std::uint32_t tagStart) const {
     const std::uint32_t width = layout_.width;
     const std::uint32_t limit = length_ - length_ % width;
     if (width == 1) {
-        // Most tags hold no quote: the first ">" ends them.
-        for (std::uint32_t at = tagStart + 1;;) {
-            const std::uint32_t close = find('>', at);
-            if (close == length_) return length_;
-            const std::size_t span = close - at;
-            const void* const double_ = std::memchr(text_ + at, '"', span);
-            const void* const single = std::memchr(text_ + at, '\'', span);
-            if (double_ == nullptr && single == nullptr) return close + 1;
-            const char* const quote =
-                static_cast<const char*>(double_ == nullptr  ? single
-                                         : single == nullptr ? double_
-                                                             : std::min(double_, single));
-            const auto opened = static_cast<std::uint32_t>(quote - text_);
-            at = find(static_cast<unsigned char>(*quote), opened + 1);
-            if (at == length_) return length_;
-            ++at;
+        // Most tags hold no quote: the first ">" ends them. The others are scanned once
+        // below, byte by byte, however many values they hold.
+        const std::uint32_t close = find('>', tagStart + 1);
+        if (close == length_) return length_;
+        const std::size_t span = close - tagStart - 1;
+        if (std::memchr(text_ + tagStart + 1, '"', span) == nullptr &&
+            std::memchr(text_ + tagStart + 1, '\'', span) == nullptr) {
+            return close + 1;
         }
     }
     for (std::uint32_t at = tagStart + width; at < limit; at += width) {
