@@ -172,8 +172,8 @@ std::uint32_t XmlSpanLocator::tagEndFrom(std::uint32_t tagStart) const {
     const std::uint32_t width = layout_.width;
     const std::uint32_t limit = length_ - length_ % width;
     if (width == 1) {
-        // Most tags hold no quote: the first ">" ends them. The others are scanned once
-        // below, byte by byte, however many values they hold.
+        // Most tags hold no quote: the first ">" ends them. The others are scanned on from
+        // their start, once, however many values they hold.
         const std::uint32_t close = find('>', tagStart + 1);
         if (close == length_) return length_;
         const std::size_t span = close - tagStart - 1;
@@ -181,6 +181,16 @@ std::uint32_t XmlSpanLocator::tagEndFrom(std::uint32_t tagStart) const {
             std::memchr(text_ + tagStart + 1, '\'', span) == nullptr) {
             return close + 1;
         }
+        const char* const end = text_ + length_;
+        const char* at = text_ + tagStart + 1;
+        for (; at < end; ++at) {
+            if (*at == '>') return static_cast<std::uint32_t>(at - text_) + 1;
+            if (*at != '"' && *at != '\'') continue;
+            at = static_cast<const char*>(
+                std::memchr(at + 1, *at, static_cast<std::size_t>(end - at - 1)));
+            if (at == nullptr) return length_;
+        }
+        return length_;
     }
     for (std::uint32_t at = tagStart + width; at < limit; at += width) {
         const std::uint32_t unit = unitAt(at);
