@@ -290,6 +290,64 @@ TEST(XmlReaderReuseTest, AReadStartedInsideAReadGetsAReaderOfItsOwn) {
     expectReadsAsGoodAsNew();
 }
 
+// A reused state hands a read the prefixes of an earlier read that declared the same; every
+// read must still answer with its own declarations, and a name it can't convert must still
+// fail the read that declares it.
+TEST(XmlReaderReuseTest, EachReadAnswersWithItsOwnPrefixes) {
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> prefixes;  // URI, prefix
+    };
+    const std::vector<Case> cases = {
+        {"<A xmlns:p=\"urn:p\" xmlns=\"urn:d\"/>", {{"urn:p", "p"}, {"urn:d", ""}}},
+        {"<A xmlns:p=\"urn:p\" xmlns=\"urn:d\"/>", {{"urn:p", "p"}, {"urn:d", ""}}},
+        {"<A xmlns:p=\"urn:p\" xmlns:q=\"urn:d\"/>", {{"urn:p", "p"}, {"urn:d", "q"}}},
+        {"<A xmlns:p=\"urn:p\"/>", {{"urn:p", "p"}, {"urn:d", ""}}},
+        {"<A/>", {{"urn:p", ""}}},
+        {"<A xmlns:p=\"urn:p\"><B xmlns:p=\"urn:q\" xmlns:r=\"urn:p\"/></A>",
+         {{"urn:p", "r"}, {"urn:q", "p"}}},
+        {"<A xmlns:p=\"urn:p\"><B xmlns:p=\"urn:q\" xmlns:r=\"urn:p\"/></A>",
+         {{"urn:p", "r"}, {"urn:q", "p"}}},
+        {"<A xmlns:p=\"urn:p\"><B xmlns:p=\"urn:q\"/></A>", {{"urn:p", "p"}, {"urn:q", "p"}}},
+        {"<A xmlns:p=\"urn:p\" xmlns:x=\"urn:X\"/>", {{"urn:p", "p"}, {"urn:X", "x"}}},
+    };
+    XmlQuery root;
+    root.add(XmlQuery("/A", 1));
+    const XmlReadResult first = read(cases[0].text, root);
+    for (std::size_t round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            const XmlReadResult result = read(c.text, root);
+            ASSERT_FALSE(result.hasError()) << c.text << ": " << result.errorText();
+            for (const auto& [uri, prefix] : c.prefixes)
+                EXPECT_EQ(result.prefixFor(uri), prefix) << c.text << " " << uri;
+        }
+    }
+    EXPECT_EQ(first.prefixFor("urn:p"), "p");
+    EXPECT_EQ(first.prefixFor("urn:d"), "");
+
+    // After reads that declared the same names up to there.
+    for (const std::string& text :
+         {std::string("<A xmlns:p=\"urn:p\" xmlns:z=\"urn:\xE4\xB8\x80\"/>"),
+          std::string("<A xmlns:p=\"urn:p\" xmlns:\xE4\xB8\x80=\"urn:d\"/>")}) {
+        read(cases[0].text, root);
+        EXPECT_THROW(read(text, root), XmlTranscodingError) << text;
+    }
+    EXPECT_EQ(read(cases[0].text, root).prefixFor("urn:p"), "p");
+
+    // A held state's later read answers with the declarations it read itself.
+    const std::string text = "<A xmlns:p=\"urn:p\"><B>1</B><B xmlns:q=\"urn:q\">2</B></A>";
+    XmlReaderStateHolder holder;
+    XmlQuery b;
+    b.add(XmlQuery("//B", 1));
+    const XmlReadResult earlier = readXml(text, b, "", &holder);
+    const XmlReadResult later = readXml(text, b, "", &holder);
+    EXPECT_EQ(earlier.prefixFor("urn:p"), "p");
+    EXPECT_EQ(earlier.prefixFor("urn:q"), "");
+    EXPECT_EQ(later.prefixFor("urn:p"), "");
+    EXPECT_EQ(later.prefixFor("urn:q"), "q");
+    expectReadsAsGoodAsNew();
+}
+
 // A held state keeps its own reader, which no one-off read takes in between.
 TEST(XmlReaderReuseTest, OneOffReadsBetweenTheReadsOfAHeldStateLeaveItAlone) {
     const std::string text = "<A><B>1</B><B>2</B><B>3</B></A>";

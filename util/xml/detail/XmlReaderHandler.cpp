@@ -6,7 +6,6 @@
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/util/XMLString.hpp>
 
 namespace qern::util::xml {
 
@@ -29,6 +28,7 @@ XmlReaderHandler::XmlReaderHandler(const XmlReadRequest& request, XmlReaderState
       stopAt_(stopPath_, state.matcher),
       tagAttributes_(state.spans, state.nameTranscoder, state.sourceEncoding) {
     state_.spans.setText(request.text, request.length);
+    state_.prefixes.begin();
     // A read that continues another finds elements open; their levels are matched here once.
     state_.matcher.start(state_.currentPath);
     if (state_.locator != nullptr) state_.entityGuard.setLocator(state_.locator);
@@ -105,8 +105,7 @@ void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const, const 
 }
 
 void XmlReaderHandler::startPrefixMapping(const XMLCh* const prefix, const XMLCh* const uri) {
-    prefixes_[toNarrowString(uri, true)] = toNarrowString(prefix, true);
-    state_.noteNamespace(xercesc::XMLString::stringLen(uri));
+    state_.noteNamespace(state_.prefixes.declare(prefix, uri));
 }
 
 void XmlReaderHandler::fatalError(const xercesc::SAXParseException& exception) {

@@ -5,6 +5,7 @@
 #include "util/xml/XmlReaderStateHolder.h"
 #include "util/xml/detail/ParserSecurity.h"
 #include "util/xml/detail/TrackingMemoryManager.h"
+#include "util/xml/detail/XmlNamespacePrefixes.h"
 #include "util/xml/detail/XmlSpanLocator.h"
 
 #include <xercesc/framework/XMLPScanToken.hpp>
@@ -75,6 +76,9 @@ public:
     /// The storage of each read's path matcher: a read sets it up anew, with its own
     /// patterns, but a read of a small header then allocates nothing for it.
     PathMatcher matcher;
+    /// The namespace declarations of the current read, with the map of an earlier one that
+    /// kept the same; a recycled state keeps them.
+    XmlNamespacePrefixes prefixes;
 
 private:
     // The reader keeps every namespace name it has seen, for as long as it lives, at about
