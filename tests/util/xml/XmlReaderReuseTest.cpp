@@ -290,6 +290,59 @@ TEST(XmlReaderReuseTest, AReadStartedInsideAReadGetsAReaderOfItsOwn) {
     expectReadsAsGoodAsNew();
 }
 
+// A reused state keeps the compiled queries of its last read for the next read that asks
+// the same; that read must find only its own matches, also where the stop path or a
+// pattern that the path matcher follows comes after the queries' patterns.
+TEST(XmlReaderReuseTest, AReadWithTheQueriesOfTheLastFindsOnlyItsOwnMatches) {
+    struct Query {
+        std::string path;
+        std::int32_t maxCount;
+        std::string child;  // with a limit of 1, none if empty
+    };
+    struct Case {
+        std::vector<Query> queries;
+        std::string stopPath;
+        std::string text;
+        std::vector<std::vector<std::string>> values;  // per query; a child's per match
+    };
+    const std::vector<Query> two = {{"/A/B", 1, ""}, {"//C", -1, ""}};
+    const std::vector<Case> cases = {
+        {two, "", "<A><B>1</B><C>x</C></A>", {{"1"}, {"x"}}},
+        {two, "", "<A><C>y</C><C>z</C></A>", {{}, {"y", "z"}}},
+        {two, "//S", "<A><B>1</B><C>x</C><S/><C>w</C></A>", {{"1"}, {"x"}}},
+        {{{"/A/B", 2, ""}, {"//C", -1, ""}}, "", "<A><B>1</B><B>2</B></A>", {{"1", "2"}, {}}},
+        {{{"/A/D", 1, ""}, {"//C", -1, ""}}, "", "<A><B>1</B><D>d</D></A>", {{"d"}, {}}},
+        {{{"/A/R", -1, "F"}}, "", "<A><R><F>1</F></R><R><F>2</F></R></A>", {{"1", "2"}}},
+        {{{"/A/R", -1, "F"}}, "", "<A><R><G/></R><R><F>3</F></R></A>", {{"", "3"}}},
+    };
+    for (std::size_t round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            XmlQuery root;
+            for (const Query& q : c.queries) {
+                XmlQuery query(q.path, q.maxCount);
+                if (!q.child.empty()) query.add(XmlQuery(q.child, 1));
+                root.add(std::move(query));
+            }
+            for (std::size_t again = 0; again < 2; ++again) {
+                const XmlReadResult result = readXml(c.text, root, c.stopPath);
+                ASSERT_FALSE(result.hasError()) << c.text << ": " << result.errorText();
+                for (std::size_t i = 0; i < c.queries.size(); ++i) {
+                    const auto handle = static_cast<std::int32_t>(i);
+                    std::vector<std::string> got;
+                    if (c.queries[i].child.empty()) {
+                        got = result.values(handle);
+                    } else {
+                        for (const XmlReadResult& group : result.subResults(handle))
+                            got.push_back(group.value(0));
+                    }
+                    EXPECT_EQ(got, c.values[i]) << c.text << " " << c.queries[i].path;
+                }
+            }
+        }
+    }
+    expectReadsAsGoodAsNew();
+}
+
 // A reused state hands a read the prefixes of an earlier read that declared the same; every
 // read must still answer with its own declarations, and a name it can't convert must still
 // fail the read that declares it.

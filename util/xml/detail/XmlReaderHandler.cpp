@@ -12,19 +12,31 @@ namespace qern::util::xml {
 namespace {
 
 // Every read sets the state's matcher up anew with its own patterns, the query tree's
-// first.
-PathMatcher& clearedMatcher(XmlReaderState& state) {
+// first. Compiling the queries cost a small read more than a tenth of what the parser does
+// for it, and most callers ask the same read after read.
+XmlQueryTree& compiledQueries(const XmlQuery& root, XmlReaderState& state) {
     state.matcher.clear();
-    return state.matcher;
+    if (state.queries && state.queries->compiledFrom(root)) {
+        state.queries->restart();
+    } else {
+        state.queries.reset();
+        state.queries = std::make_unique<XmlQueryTree>(root, state.matcher);
+    }
+    return *state.queries;
+}
+
+XPath stopPathOf(const std::string& text) {
+    // Parsing an empty text would still reserve room for a step.
+    return text.empty() ? XPath() : XPath(text);
 }
 
 }  // namespace
 
 XmlReaderHandler::XmlReaderHandler(const XmlReadRequest& request, XmlReaderState& state)
     : state_(state),
-      queries_(request.queries, clearedMatcher(state)),
+      queries_(compiledQueries(request.queries, state)),
       copier_(request.transformations, request.output, request.length, state.spans, state.matcher),
-      stopPath_(request.stopPath),
+      stopPath_(stopPathOf(request.stopPath)),
       stopAt_(stopPath_, state.matcher),
       tagAttributes_(state.spans, state.nameTranscoder, state.sourceEncoding) {
     state_.spans.setText(request.text, request.length);

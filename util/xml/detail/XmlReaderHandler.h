@@ -57,7 +57,7 @@ private:
     void recordAttributes(const xercesc::Attributes& attributes);
 
     XmlReaderState& state_;
-    XmlQueryTree queries_;
+    XmlQueryTree& queries_;
     XmlTransformationCopier copier_;
     XPath stopPath_;
     FollowedPath stopAt_;

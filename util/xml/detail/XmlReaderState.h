@@ -6,6 +6,7 @@
 #include "util/xml/detail/ParserSecurity.h"
 #include "util/xml/detail/TrackingMemoryManager.h"
 #include "util/xml/detail/XmlNamespacePrefixes.h"
+#include "util/xml/detail/XmlQueryTree.h"
 #include "util/xml/detail/XmlSpanLocator.h"
 
 #include <xercesc/framework/XMLPScanToken.hpp>
@@ -79,6 +80,9 @@ public:
     /// The namespace declarations of the current read, with the map of an earlier one that
     /// kept the same; a recycled state keeps them.
     XmlNamespacePrefixes prefixes;
+    /// The queries of the last read, compiled; the next read with the same queries takes
+    /// them over instead of compiling its own. A recycled state keeps them.
+    std::unique_ptr<XmlQueryTree> queries;
 
 private:
     // The reader keeps every namespace name it has seen, for as long as it lives, at about
