@@ -3,6 +3,7 @@
 #include "util/xml/PathMatcher.h"
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReaderStateHolder.h"
+#include "util/xml/detail/MemoryInputSource.h"
 #include "util/xml/detail/ParserSecurity.h"
 #include "util/xml/detail/TrackingMemoryManager.h"
 #include "util/xml/detail/XmlNamespacePrefixes.h"
@@ -59,7 +60,8 @@ public:
     /// A first read has begun the parse; later reads continue it.
     bool started = false;
     xercesc::XMLPScanToken token;
-    std::unique_ptr<xercesc::InputSource> source;
+    /// Kept when the state is recycled, for the next read's bytes.
+    std::unique_ptr<MemoryInputSource> source;
     EntityDeclarationGuard entityGuard;
     const xercesc::Locator* locator = nullptr;
 
