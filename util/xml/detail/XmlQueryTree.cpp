@@ -97,7 +97,9 @@ bool XmlQueryTree::compiledFrom(const XmlQuery& root) const {
 void XmlQueryTree::restart() {
     restartNode(root_);
     followPatterns(root_);
-    rootEntry_ = XmlMatchEntry();
+    // The root's group keeps its storage for the next read's entries.
+    rootEntry_.matches = XmlFragments();
+    rootEntry_.groups.clear();
     root_.entry = &rootEntry_;
     rootEntry_.path = root_.pathText;
     stamps_.clear();
@@ -113,9 +115,12 @@ void XmlQueryTree::restartNode(Node& node) {
 }
 
 void XmlQueryTree::followPatterns(Node& node) {
-    // In the order in which `linkNodes` added them, so that every handle stays right.
+    // In the order in which `linkNodes` added them, so that every handle stays right; a
+    // pattern that is compared step by step stays so.
     for (Node& child : node.children) {
-        child.matcherHandle = FollowedPath::follow(*child.pattern, matcher_);
+        if (child.matcherHandle != FollowedPath::kCompared) {
+            child.matcherHandle = FollowedPath::follow(*child.pattern, matcher_);
+        }
         followPatterns(child);
     }
 }
