@@ -48,7 +48,7 @@ bool limited(std::size_t count, std::int32_t maxCount) {
 
 XmlQueryTree::XmlQueryTree(const XmlQuery& root, PathMatcher& matcher)
     : matcher_(matcher), source_(root) {
-    // Grown one by one, the texts cost a reallocation per doubling on every read.
+    // Grown one by one, the texts would be moved at every doubling of the storage.
     paths_.reserve(queriesIn(root));
     buildNode(root_, root, XPath());
     linkNodes(root_);
