@@ -24,6 +24,19 @@ constexpr char payloadEncoding[] = "ISO-8859-15";
 constexpr char taxOfficeKind[] = "F";
 constexpr char landKind[] = "L";
 
+// The queries never change, and the host makes a service per transmission: building them
+// per read cost a tenth of what reading a small payload's header costs besides the parse.
+struct RecipientQueries {
+    qern::util::xml::XmlQuery root;
+    std::int32_t element = root.add(qern::util::xml::XmlQuery(recipientPath, 1));
+    std::int32_t kind = root.add(qern::util::xml::XmlQuery(recipientKindPath, 1));
+};
+
+const RecipientQueries& recipientQueries() {
+    static const RecipientQueries queries;
+    return queries;
+}
+
 }  // namespace
 
 /// The recipient read from a payload header, as the host keeps it between reading and
@@ -48,13 +61,14 @@ private:
 
 Status NdhProcessingService::readNutzdaten(HostTransfer* transfer, const std::string&) {
     if (empfaengerId_.empty() || empfaenger_.empty()) {
-        qern::util::xml::XmlQuery root;
-        const auto element = root.add(qern::util::xml::XmlQuery(recipientPath, 1));
-        const auto kind = root.add(qern::util::xml::XmlQuery(recipientKindPath, 1));
+        const RecipientQueries& queries = recipientQueries();
+        const auto element = queries.element;
+        const auto kind = queries.kind;
         const std::string& payload = transfer->payload();
         // The header of a payload over 4 GiB still lies in its first 4 GiB, which is what
         // the read takes of it.
-        const auto result = qern::util::xml::readXml(payload, root, "", nullptr, payloadEncoding);
+        const auto result =
+            qern::util::xml::readXml(payload, queries.root, "", nullptr, payloadEncoding);
         if (result.hasError()) {
             reportFailure(
                 [&] { return "Fehler beim Einlesen der XML-Daten: " + result.errorText(); });

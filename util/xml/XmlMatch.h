@@ -81,8 +81,9 @@ struct XmlDeclaredEntities {
 struct XmlMatches {
     XmlMatchGroup entries;
     std::vector<std::shared_ptr<const std::string>> paths;
-    /// Namespace URI to the prefix last declared for it.
-    std::map<std::string, std::string> prefixes;
+    /// Namespace URI to the prefix last declared for it; null when the read saw no
+    /// declaration. Reads with the same declarations share one.
+    std::shared_ptr<const std::map<std::string, std::string>> prefixes;
     /// Null when the document declares no entity.
     std::shared_ptr<const XmlDeclaredEntities> entities;
 };

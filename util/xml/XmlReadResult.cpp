@@ -14,8 +14,8 @@ namespace qern::util::xml {
 namespace {
 
 // What a read recorded, with its prefixes, in the one block that its results share.
-std::shared_ptr<const XmlMatches> stored(XmlMatches matches,
-                                         std::map<std::string, std::string> prefixes) {
+std::shared_ptr<const XmlMatches> stored(
+    XmlMatches matches, std::shared_ptr<const std::map<std::string, std::string>> prefixes) {
     matches.prefixes = std::move(prefixes);
     return std::make_shared<const XmlMatches>(std::move(matches));
 }
@@ -25,15 +25,16 @@ std::shared_ptr<const XmlMatches> stored(XmlMatches matches,
 XmlReadResult::XmlReadResult()
     : storage_(std::make_shared<XmlMatches>()),
       entries_(&storage_->entries),
-      prefixes_(&storage_->prefixes) {}
+      prefixes_(storage_->prefixes.get()) {}
 
 XmlReadResult::XmlReadResult(XmlMatches matches,
                              std::shared_ptr<const XmlValueTranscoder> transcoder,
-                             std::map<std::string, std::string> prefixes, bool encodingDeclared)
+                             std::shared_ptr<const std::map<std::string, std::string>> prefixes,
+                             bool encodingDeclared)
     : storage_(stored(std::move(matches), std::move(prefixes))),
       entries_(&storage_->entries),
       transcoder_(std::move(transcoder)),
-      prefixes_(&storage_->prefixes),
+      prefixes_(storage_->prefixes.get()),
       encodingDeclared_(encodingDeclared) {}
 
 XmlReadResult::XmlReadResult(const XmlReadResult& parent, const XmlMatchGroup& group)

@@ -101,7 +101,8 @@ private:
     friend class XmlReadResultFactory;
 
     XmlReadResult(XmlMatches matches, std::shared_ptr<const XmlValueTranscoder> transcoder,
-                  std::map<std::string, std::string> prefixes, bool encodingDeclared);
+                  std::shared_ptr<const std::map<std::string, std::string>> prefixes,
+                  bool encodingDeclared);
     /// An error result without matches.
     static XmlReadResult error(ErrorKind kind, const std::string& text, bool encodingDeclared);
     /// Marks this result as failed, keeping what it holds.
@@ -118,7 +119,7 @@ private:
     std::string errorText_;
     ErrorKind errorKind_ = ErrorKind::NoError;
     std::shared_ptr<const XmlValueTranscoder> transcoder_;
-    /// In the storage of the read; null in groups.
+    /// In the storage of the read; null in groups and where the read saw no declaration.
     const std::map<std::string, std::string>* prefixes_ = nullptr;
     bool encodingDeclared_ = false;
 };

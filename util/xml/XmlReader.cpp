@@ -19,6 +19,7 @@
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <limits>
@@ -56,11 +57,20 @@ bool beginDocument(const XmlReadRequest& request, XmlReaderState& state,
     static const XMLCh systemId[] = {'X', 'M', 'L', ' ', 'D', 'o', 'c', 'u', 'm', 'e', 'n', 't', 0};
     // The stream comes from the reader's memory too: the parser loses it when it runs out
     // of memory while setting up to read from it.
-    state.source =
-        std::make_unique<MemoryInputSource>(request.text, request.length, systemId, &state.memory);
-    if (!request.expectedEncoding.empty()) {
-        state.source->setEncoding(
-            XmlThreadState::get().expectedEncodingName(request.expectedEncoding));
+    // A recycled state keeps its source, and its encoding while reads expect the same.
+    const XMLCh* expected =
+        request.expectedEncoding.empty()
+            ? nullptr
+            : XmlThreadState::get().expectedEncodingName(request.expectedEncoding);
+    const XMLCh* had = state.source ? state.source->getEncoding() : nullptr;
+    if (state.source && (had == nullptr) == (expected == nullptr)) {
+        state.source->setBytes(request.text, request.length);
+        if (expected != nullptr && !xercesc::XMLString::equals(had, expected))
+            state.source->setEncoding(expected);
+    } else {
+        state.source = std::make_unique<MemoryInputSource>(request.text, request.length, systemId,
+                                                           &state.memory);
+        if (expected != nullptr) state.source->setEncoding(expected);
     }
     // The parser's offsets cost it a tenth of its work on a long document; they are
     // counted only where the markup can't be followed in the bytes.

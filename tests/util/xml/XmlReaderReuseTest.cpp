@@ -290,6 +290,117 @@ TEST(XmlReaderReuseTest, AReadStartedInsideAReadGetsAReaderOfItsOwn) {
     expectReadsAsGoodAsNew();
 }
 
+// A reused state keeps the compiled queries of its last read for the next read that asks
+// the same; that read must find only its own matches, also where the stop path or a
+// pattern that the path matcher follows comes after the queries' patterns.
+TEST(XmlReaderReuseTest, AReadWithTheQueriesOfTheLastFindsOnlyItsOwnMatches) {
+    struct Query {
+        std::string path;
+        std::int32_t maxCount;
+        std::string child;  // with a limit of 1, none if empty
+    };
+    struct Case {
+        std::vector<Query> queries;
+        std::string stopPath;
+        std::string text;
+        std::vector<std::vector<std::string>> values;  // per query; a child's per match
+    };
+    const std::vector<Query> two = {{"/A/B", 1, ""}, {"//C", -1, ""}};
+    const std::vector<Case> cases = {
+        {two, "", "<A><B>1</B><C>x</C></A>", {{"1"}, {"x"}}},
+        {two, "", "<A><C>y</C><C>z</C></A>", {{}, {"y", "z"}}},
+        {two, "//S", "<A><B>1</B><C>x</C><S/><C>w</C></A>", {{"1"}, {"x"}}},
+        {{{"/A/B", 2, ""}, {"//C", -1, ""}}, "", "<A><B>1</B><B>2</B></A>", {{"1", "2"}, {}}},
+        {{{"/A/D", 1, ""}, {"//C", -1, ""}}, "", "<A><B>1</B><D>d</D></A>", {{"d"}, {}}},
+        {{{"/A/R", -1, "F"}}, "", "<A><R><F>1</F></R><R><F>2</F></R></A>", {{"1", "2"}}},
+        {{{"/A/R", -1, "F"}}, "", "<A><R><G/></R><R><F>3</F></R></A>", {{"", "3"}}},
+    };
+    for (std::size_t round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            XmlQuery root;
+            for (const Query& q : c.queries) {
+                XmlQuery query(q.path, q.maxCount);
+                if (!q.child.empty()) query.add(XmlQuery(q.child, 1));
+                root.add(std::move(query));
+            }
+            for (std::size_t again = 0; again < 2; ++again) {
+                const XmlReadResult result = readXml(c.text, root, c.stopPath);
+                ASSERT_FALSE(result.hasError()) << c.text << ": " << result.errorText();
+                for (std::size_t i = 0; i < c.queries.size(); ++i) {
+                    const auto handle = static_cast<std::int32_t>(i);
+                    std::vector<std::string> got;
+                    if (c.queries[i].child.empty()) {
+                        got = result.values(handle);
+                    } else {
+                        for (const XmlReadResult& group : result.subResults(handle))
+                            got.push_back(group.value(0));
+                    }
+                    EXPECT_EQ(got, c.values[i]) << c.text << " " << c.queries[i].path;
+                }
+            }
+        }
+    }
+    expectReadsAsGoodAsNew();
+}
+
+// A reused state hands a read the prefixes of an earlier read that declared the same; every
+// read must still answer with its own declarations, and a name it can't convert must still
+// fail the read that declares it.
+TEST(XmlReaderReuseTest, EachReadAnswersWithItsOwnPrefixes) {
+    struct Case {
+        std::string text;
+        std::vector<std::pair<std::string, std::string>> prefixes;  // URI, prefix
+    };
+    const std::vector<Case> cases = {
+        {"<A xmlns:p=\"urn:p\" xmlns=\"urn:d\"/>", {{"urn:p", "p"}, {"urn:d", ""}}},
+        {"<A xmlns:p=\"urn:p\" xmlns=\"urn:d\"/>", {{"urn:p", "p"}, {"urn:d", ""}}},
+        {"<A xmlns:p=\"urn:p\" xmlns:q=\"urn:d\"/>", {{"urn:p", "p"}, {"urn:d", "q"}}},
+        {"<A xmlns:p=\"urn:p\"/>", {{"urn:p", "p"}, {"urn:d", ""}}},
+        {"<A/>", {{"urn:p", ""}}},
+        {"<A xmlns:p=\"urn:p\"><B xmlns:p=\"urn:q\" xmlns:r=\"urn:p\"/></A>",
+         {{"urn:p", "r"}, {"urn:q", "p"}}},
+        {"<A xmlns:p=\"urn:p\"><B xmlns:p=\"urn:q\" xmlns:r=\"urn:p\"/></A>",
+         {{"urn:p", "r"}, {"urn:q", "p"}}},
+        {"<A xmlns:p=\"urn:p\"><B xmlns:p=\"urn:q\"/></A>", {{"urn:p", "p"}, {"urn:q", "p"}}},
+        {"<A xmlns:p=\"urn:p\" xmlns:x=\"urn:X\"/>", {{"urn:p", "p"}, {"urn:X", "x"}}},
+    };
+    XmlQuery root;
+    root.add(XmlQuery("/A", 1));
+    const XmlReadResult first = read(cases[0].text, root);
+    for (std::size_t round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            const XmlReadResult result = read(c.text, root);
+            ASSERT_FALSE(result.hasError()) << c.text << ": " << result.errorText();
+            for (const auto& [uri, prefix] : c.prefixes)
+                EXPECT_EQ(result.prefixFor(uri), prefix) << c.text << " " << uri;
+        }
+    }
+    EXPECT_EQ(first.prefixFor("urn:p"), "p");
+    EXPECT_EQ(first.prefixFor("urn:d"), "");
+
+    // After reads that declared the same names up to there.
+    for (const std::string& text :
+         {std::string("<A xmlns:p=\"urn:p\" xmlns:z=\"urn:\xE4\xB8\x80\"/>"),
+          std::string("<A xmlns:p=\"urn:p\" xmlns:\xE4\xB8\x80=\"urn:d\"/>")}) {
+        read(cases[0].text, root);
+        EXPECT_THROW(read(text, root), XmlTranscodingError) << text;
+    }
+    EXPECT_EQ(read(cases[0].text, root).prefixFor("urn:p"), "p");
+
+    // A held state's later read answers with the declarations it read itself.
+    const std::string text = "<A xmlns:p=\"urn:p\"><B>1</B><B xmlns:q=\"urn:q\">2</B></A>";
+    XmlReaderStateHolder holder;
+    XmlQuery b;
+    b.add(XmlQuery("//B", 1));
+    const XmlReadResult earlier = readXml(text, b, "", &holder);
+    const XmlReadResult later = readXml(text, b, "", &holder);
+    EXPECT_EQ(earlier.prefixFor("urn:p"), "p");
+    EXPECT_EQ(earlier.prefixFor("urn:q"), "");
+    EXPECT_EQ(later.prefixFor("urn:p"), "");
+    EXPECT_EQ(later.prefixFor("urn:q"), "q");
+    expectReadsAsGoodAsNew();
+}
+
 // A held state keeps its own reader, which no one-off read takes in between.
 TEST(XmlReaderReuseTest, OneOffReadsBetweenTheReadsOfAHeldStateLeaveItAlone) {
     const std::string text = "<A><B>1</B><B>2</B><B>3</B></A>";

@@ -18,6 +18,12 @@ public:
                       xercesc::MemoryManager* manager = xercesc::XMLPlatformUtils::fgMemoryManager);
 
     xercesc::BinInputStream* makeStream() const override;
+    /// Points the source at other bytes, for the next parse; a stream made before keeps
+    /// reading the bytes it was made for.
+    void setBytes(const char* bytes, std::size_t length) {
+        bytes_ = bytes;
+        length_ = length;
+    }
 
 private:
     const char* bytes_;

@@ -46,8 +46,12 @@ void* TrackingMemoryManager::allocate(XMLSize_t size) {
     } catch (const std::bad_alloc&) {
         throw xercesc::OutOfMemoryException();
     }
-    const std::uintptr_t misalignment = reinterpret_cast<std::uintptr_t>(base) % alignof(Header);
-    void* at = static_cast<char*>(base) + (misalignment == 0 ? 0 : alignof(Header) - misalignment);
+    void* at = base;
+    if constexpr (slack != 0) {
+        const std::uintptr_t misalignment =
+            reinterpret_cast<std::uintptr_t>(base) % alignof(Header);
+        if (misalignment != 0) at = static_cast<char*>(base) + (alignof(Header) - misalignment);
+    }
     auto* header = new (at) Header{ring_.previous, &ring_, size, base};
     ring_.previous->next = header;
     ring_.previous = header;

@@ -15,6 +15,8 @@ namespace {
 // The names compared in lower case and trimmed of blanks, tabs and line breaks at both
 // ends, without making either.
 bool sameEncoding(const std::string& a, const std::string& b) {
+    // Nearly every document declares the name as its reader expects it, byte for byte.
+    if (a == b) return true;
     static const char* const blanks = " \t\r\n";
     const std::size_t aFirst = a.find_first_not_of(blanks);
     const std::size_t bFirst = b.find_first_not_of(blanks);

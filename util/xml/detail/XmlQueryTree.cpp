@@ -21,6 +21,24 @@ const std::shared_ptr<const XPath>& emptyPattern() {
     return *empty;
 }
 
+std::size_t queriesIn(const XmlQuery& query) {
+    std::size_t count = 1;
+    for (const XmlQuery& child : query.children())
+        count += queriesIn(child);
+    return count;
+}
+
+bool sameQueries(const XmlQuery& a, const XmlQuery& b) {
+    if (a.maxCount() != b.maxCount() || a.children().size() != b.children().size() ||
+        a.path() != b.path()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.children().size(); ++i) {
+        if (!sameQueries(a.children()[i], b.children()[i])) return false;
+    }
+    return true;
+}
+
 bool limited(std::size_t count, std::int32_t maxCount) {
     // -1 means no limit: compared unsigned it is never reached.
     return count >= static_cast<std::uint32_t>(maxCount);
@@ -28,7 +46,10 @@ bool limited(std::size_t count, std::int32_t maxCount) {
 
 }  // namespace
 
-XmlQueryTree::XmlQueryTree(const XmlQuery& root, PathMatcher& matcher) : matcher_(matcher) {
+XmlQueryTree::XmlQueryTree(const XmlQuery& root, PathMatcher& matcher)
+    : matcher_(matcher), source_(root) {
+    // Grown one by one, the texts would be moved at every doubling of the storage.
+    paths_.reserve(queriesIn(root));
     buildNode(root_, root, XPath());
     linkNodes(root_);
     root_.entry = &rootEntry_;
@@ -66,6 +87,41 @@ void XmlQueryTree::buildNode(Node& node, const XmlQuery& query, const XPath& par
     node.children.resize(query.children().size());
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         buildNode(node.children[i], query.children()[i], *node.pattern);
+    }
+}
+
+bool XmlQueryTree::compiledFrom(const XmlQuery& root) const {
+    return sameQueries(source_, root);
+}
+
+void XmlQueryTree::restart() {
+    restartNode(root_);
+    followPatterns(root_);
+    // The root's group keeps its storage for the next read's entries.
+    rootEntry_.matches = XmlFragments();
+    rootEntry_.groups.clear();
+    root_.entry = &rootEntry_;
+    rootEntry_.path = root_.pathText;
+    stamps_.clear();
+    lastStamp_ = 0;
+}
+
+void XmlQueryTree::restartNode(Node& node) {
+    node.entry = nullptr;
+    node.knownStamp = 0;
+    node.known = MatchResult::None;
+    for (Node& child : node.children)
+        restartNode(child);
+}
+
+void XmlQueryTree::followPatterns(Node& node) {
+    // In the order in which `linkNodes` added them, so that every handle stays right; a
+    // pattern that is compared step by step stays so.
+    for (Node& child : node.children) {
+        if (child.matcherHandle != FollowedPath::kCompared) {
+            child.matcherHandle = FollowedPath::follow(*child.pattern, matcher_);
+        }
+        followPatterns(child);
     }
 }
 
@@ -130,7 +186,7 @@ bool XmlQueryTree::mayTakeAttribute(const XMLCh* localName) const {
 XmlMatches XmlQueryTree::takeMatches() {
     XmlMatches matches;
     if (!rootEntry_.groups.empty()) matches.entries = std::move(rootEntry_.groups.front());
-    matches.paths = std::move(paths_);
+    matches.paths = paths_;
     return matches;
 }
 

@@ -27,6 +27,13 @@ public:
     XmlQueryTree(const XmlQueryTree&) = delete;
     XmlQueryTree& operator=(const XmlQueryTree&) = delete;
 
+    /// Whether the tree was compiled from queries equal to `root`'s, path text for path
+    /// text and limit for limit.
+    bool compiledFrom(const XmlQuery& root) const;
+    /// Makes the tree as good as new for another read: forgets what was recorded and adds
+    /// its patterns to the matcher, which has been cleared, as compiling them did.
+    void restart();
+
     /// Records `length` bytes at `start` for every query whose path names the place `here`,
     /// within its limit; false when none took it.
     bool record(const XPath& here, const char* start, std::uint32_t length) {
@@ -56,7 +63,8 @@ public:
     bool wantsAttributes() const { return attributesWanted_; }
     bool mayTakeAttribute(const XMLCh* localName) const;
 
-    /// What was recorded so far; no entries when nothing matched.
+    /// What was recorded so far; no entries when nothing matched. The paths stay shared
+    /// with the tree.
     XmlMatches takeMatches();
 
 private:
@@ -93,6 +101,8 @@ private:
 
     void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
     void linkNodes(Node& node);
+    void followPatterns(Node& node);
+    static void restartNode(Node& node);
     MatchResult matchChild(const XPath& here, const Node& node, Node& child);
     MatchResult compareChild(const XPath& here, const Node& node, const Node& child) const;
     static void indexChildren(Node& node);
@@ -104,6 +114,8 @@ private:
     static bool childrenComplete(const Node& node);
 
     PathMatcher& matcher_;
+    /// A copy of the queries the tree was compiled from.
+    XmlQuery source_;
     Node root_;
     XmlMatchEntry rootEntry_;
     std::vector<std::shared_ptr<const std::string>> paths_;

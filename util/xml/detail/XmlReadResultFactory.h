@@ -21,7 +21,8 @@ public:
     /// resolves no value.
     static XmlReadResult make(XmlMatches matches,
                               std::shared_ptr<const XmlValueTranscoder> transcoder,
-                              std::map<std::string, std::string> prefixes, bool encodingDeclared) {
+                              std::shared_ptr<const std::map<std::string, std::string>> prefixes,
+                              bool encodingDeclared) {
         return XmlReadResult(std::move(matches), std::move(transcoder), std::move(prefixes),
                              encodingDeclared);
     }

@@ -6,29 +6,41 @@
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
-#include <xercesc/util/XMLString.hpp>
 
 namespace qern::util::xml {
 
 namespace {
 
 // Every read sets the state's matcher up anew with its own patterns, the query tree's
-// first.
-PathMatcher& clearedMatcher(XmlReaderState& state) {
+// first. Compiling the queries cost a small read more than a tenth of what the parser does
+// for it, and most callers ask the same read after read.
+XmlQueryTree& compiledQueries(const XmlQuery& root, XmlReaderState& state) {
     state.matcher.clear();
-    return state.matcher;
+    if (state.queries && state.queries->compiledFrom(root)) {
+        state.queries->restart();
+    } else {
+        state.queries.reset();
+        state.queries = std::make_unique<XmlQueryTree>(root, state.matcher);
+    }
+    return *state.queries;
+}
+
+XPath stopPathOf(const std::string& text) {
+    // Parsing an empty text would still reserve room for a step.
+    return text.empty() ? XPath() : XPath(text);
 }
 
 }  // namespace
 
 XmlReaderHandler::XmlReaderHandler(const XmlReadRequest& request, XmlReaderState& state)
     : state_(state),
-      queries_(request.queries, clearedMatcher(state)),
+      queries_(compiledQueries(request.queries, state)),
       copier_(request.transformations, request.output, request.length, state.spans, state.matcher),
-      stopPath_(request.stopPath),
+      stopPath_(stopPathOf(request.stopPath)),
       stopAt_(stopPath_, state.matcher),
       tagAttributes_(state.spans, state.nameTranscoder, state.sourceEncoding) {
     state_.spans.setText(request.text, request.length);
+    state_.prefixes.begin();
     // A read that continues another finds elements open; their levels are matched here once.
     state_.matcher.start(state_.currentPath);
     if (state_.locator != nullptr) state_.entityGuard.setLocator(state_.locator);
@@ -110,8 +122,7 @@ void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const, const 
 }
 
 void XmlReaderHandler::startPrefixMapping(const XMLCh* const prefix, const XMLCh* const uri) {
-    prefixes_[toNarrowString(uri, true)] = toNarrowString(prefix, true);
-    state_.noteNamespace(xercesc::XMLString::stringLen(uri));
+    state_.noteNamespace(state_.prefixes.declare(prefix, uri));
 }
 
 void XmlReaderHandler::fatalError(const xercesc::SAXParseException& exception) {

@@ -12,7 +12,7 @@
 
 #include <xercesc/sax2/DefaultHandler.hpp>
 
-#include <map>
+#include <memory>
 #include <string>
 
 namespace qern::util::xml {
@@ -38,7 +38,7 @@ public:
     void copyRest() { copier_.copyRest(); }
     /// What was recorded so far; no entries when nothing matched.
     XmlMatches takeMatches() { return queries_.takeMatches(); }
-    std::map<std::string, std::string> takePrefixes() { return std::move(prefixes_); }
+    std::shared_ptr<const XmlPrefixMap> takePrefixes() { return state_.prefixes.take(); }
 
     // The document-handler forms of these two events stay the base's empty ones.
     using AbstractXmlDocumentHandler::endElement;
@@ -57,7 +57,7 @@ private:
     void recordAttributes(const xercesc::Attributes& attributes);
 
     XmlReaderState& state_;
-    XmlQueryTree queries_;
+    XmlQueryTree& queries_;
     XmlTransformationCopier copier_;
     XPath stopPath_;
     FollowedPath stopAt_;
@@ -65,7 +65,6 @@ private:
     /// The reasons to stop, as the read has found them.
     bool stopPathReached_ = false;
     bool queriesComplete_ = false;
-    std::map<std::string, std::string> prefixes_;
     std::string name_;
 };
 

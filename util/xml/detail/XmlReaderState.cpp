@@ -57,7 +57,6 @@ bool XmlReaderState::recycle() {
     }
     started = false;
     token = xercesc::XMLPScanToken();
-    source.reset();
     entityGuard.setLocator(nullptr);
     entityGuard.clear();
     locator = nullptr;

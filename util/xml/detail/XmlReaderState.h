@@ -3,8 +3,11 @@
 #include "util/xml/PathMatcher.h"
 #include "util/xml/XPath.h"
 #include "util/xml/XmlReaderStateHolder.h"
+#include "util/xml/detail/MemoryInputSource.h"
 #include "util/xml/detail/ParserSecurity.h"
 #include "util/xml/detail/TrackingMemoryManager.h"
+#include "util/xml/detail/XmlNamespacePrefixes.h"
+#include "util/xml/detail/XmlQueryTree.h"
 #include "util/xml/detail/XmlSpanLocator.h"
 
 #include <xercesc/framework/XMLPScanToken.hpp>
@@ -59,7 +62,8 @@ public:
     /// A first read has begun the parse; later reads continue it.
     bool started = false;
     xercesc::XMLPScanToken token;
-    std::unique_ptr<xercesc::InputSource> source;
+    /// Kept when the state is recycled, for the next read's bytes.
+    std::unique_ptr<MemoryInputSource> source;
     EntityDeclarationGuard entityGuard;
     const xercesc::Locator* locator = nullptr;
 
@@ -77,6 +81,12 @@ public:
     /// The storage of each read's path matcher: a read sets it up anew, with its own
     /// patterns, but a read of a small header then allocates nothing for it.
     PathMatcher matcher;
+    /// The namespace declarations of the current read, with the map of an earlier one that
+    /// kept the same; a recycled state keeps them.
+    XmlNamespacePrefixes prefixes;
+    /// The queries of the last read, compiled; the next read with the same queries takes
+    /// them over instead of compiling its own. A recycled state keeps them.
+    std::unique_ptr<XmlQueryTree> queries;
 
 private:
     // The reader keeps every namespace name it has seen, for as long as it lives, at about
