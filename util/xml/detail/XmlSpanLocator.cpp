@@ -145,8 +145,7 @@ std::uint32_t XmlSpanLocator::afterDoctype(std::uint32_t at) const {
     return limit;
 }
 
-// The "<" of the next tag from `from` on, start or end tag, past the markup that is no tag.
-std::uint32_t XmlSpanLocator::nextTag(std::uint32_t from) const {
+std::uint32_t XmlSpanLocator::nextTagPastOthers(std::uint32_t from) const {
     const std::uint32_t width = layout_.width;
     std::uint32_t at = find('<', from);
     while (at + 2 * width <= length_) {

@@ -127,7 +127,18 @@ private:
     std::uint32_t findWide(std::uint32_t unit, std::uint32_t from) const;
     std::uint32_t after(const char* ascii, std::uint32_t from) const;
     bool unitsAre(std::uint32_t at, const char* ascii) const;
-    std::uint32_t nextTag(std::uint32_t from) const;
+    // The "<" of the next tag from `from` on, start or end tag, past the markup that is no
+    // tag; the end of the text when there is none.
+    std::uint32_t nextTag(std::uint32_t from) const {
+        if (layout_.width == 1 && from < length_) {
+            const auto* at =
+                static_cast<const char*>(std::memchr(text_ + from, '<', length_ - from));
+            if (at != nullptr && at + 1 < text_ + length_ && at[1] != '!' && at[1] != '?')
+                return static_cast<std::uint32_t>(at - text_);
+        }
+        return nextTagPastOthers(from);
+    }
+    std::uint32_t nextTagPastOthers(std::uint32_t from) const;
     std::uint32_t tagEndFrom(std::uint32_t tagStart) const;
     std::uint32_t afterDoctype(std::uint32_t at) const;
 
