@@ -172,16 +172,20 @@ std::uint32_t XmlSpanLocator::tagEndFrom(std::uint32_t tagStart) const {
     const std::uint32_t limit = length_ - length_ % width;
     if (width == 1) {
         // Most tags hold no quote: the first ">" ends them. The others are scanned on from
-        // their start, once, however many values they hold.
+        // their first quote, once, however many values they hold.
         const std::uint32_t close = find('>', tagStart + 1);
         if (close == length_) return length_;
         const std::size_t span = close - tagStart - 1;
-        if (std::memchr(text_ + tagStart + 1, '"', span) == nullptr &&
-            std::memchr(text_ + tagStart + 1, '\'', span) == nullptr) {
-            return close + 1;
-        }
+        const auto* const doubleQuote =
+            static_cast<const char*>(std::memchr(text_ + tagStart + 1, '"', span));
+        const auto* const singleQuote =
+            static_cast<const char*>(std::memchr(text_ + tagStart + 1, '\'', span));
+        if (doubleQuote == nullptr && singleQuote == nullptr) return close + 1;
+        // Before the first quote there is neither a quote nor a ">".
+        const char* at = doubleQuote == nullptr   ? singleQuote
+                         : singleQuote == nullptr ? doubleQuote
+                                                  : std::min(doubleQuote, singleQuote);
         const char* const end = text_ + length_;
-        const char* at = text_ + tagStart + 1;
         for (; at < end; ++at) {
             if (*at == '>') return static_cast<std::uint32_t>(at - text_) + 1;
             if (*at != '"' && *at != '\'') continue;
