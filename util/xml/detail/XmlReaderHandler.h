@@ -66,7 +66,6 @@ private:
     bool stopPathReached_ = false;
     bool queriesComplete_ = false;
     std::map<std::string, std::string> prefixes_;
-    std::string name_;
 };
 
 }  // namespace qern::util::xml
