@@ -158,15 +158,6 @@ void XPath::push(const char* name, std::size_t nameLength, std::int32_t position
     step.kind = kind;
 }
 
-XPathStep& XPath::pushStep() {
-    if (size_ == steps_.size()) steps_.emplace_back();
-    return steps_[size_++];
-}
-
-void XPath::pop() {
-    if (size_ > 0) --size_;
-}
-
 bool XPath::operator==(const XPath& other) const {
     return size_ == other.size_ &&
            std::equal(steps_.begin(), steps_.begin() + static_cast<std::ptrdiff_t>(size_),

@@ -66,10 +66,16 @@ public:
     /// that pushes and pops per element does not allocate once the depth has been seen.
     void push(const std::string& name, std::int32_t position, std::int32_t kind);
     void push(const char* name, std::size_t nameLength, std::int32_t position, std::int32_t kind);
-    void pop();
+    void pop() {
+        if (size_ > 0) --size_;
+    }
     /// Appends a step for the caller to fill in; it holds whatever an earlier step left
-    /// there, so that its name can be written into the storage it already has.
-    XPathStep& pushStep();
+    /// there, so that its name can be written into the storage it already has. Inline, as
+    /// `pop`: the reader takes one of each per element.
+    XPathStep& pushStep() {
+        if (size_ == steps_.size()) steps_.emplace_back();
+        return steps_[size_++];
+    }
     /// Removes every step, keeping their storage.
     void clear() { size_ = 0; }
 

@@ -342,6 +342,33 @@ TEST(XmlReaderTest, GroupsChildrenOfLongPaths) {
     EXPECT_EQ(whole[0].values(anyN), (std::vector<std::string>{"1", "2", "3"}));
 }
 
+// A field two queries down ends before either query above it has a match: each of them
+// opens its group then, the outer one first.
+TEST(XmlReaderTest, GroupsTheMatchesOfQueriesNestedTwoDeep) {
+    const std::string text =
+        "<Q><A><B><C>1</C><C>2</C></B><B><C>3</C></B></A><A><B/></A>"
+        "<A><X><C>0</C></X><B><C>4</C></B></A></Q>";
+    XmlQuery inner("B", -1);
+    const std::int32_t c = inner.add(XmlQuery("C", -1));
+    XmlQuery outer("/Q/A", -1);
+    const std::int32_t b = outer.add(inner);
+    XmlQuery root;
+    const std::int32_t a = root.add(outer);
+    const XmlReadResult result = read(text, root);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    const std::vector<std::vector<std::vector<std::string>>> expected = {
+        {{"1", "2"}, {"3"}}, {{}}, {{"4"}}};
+    const std::vector<XmlReadResult> as = result.subResults(a);
+    ASSERT_EQ(as.size(), expected.size());
+    for (std::size_t i = 0; i < as.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<XmlReadResult> bs = as[i].subResults(b);
+        ASSERT_EQ(bs.size(), expected[i].size());
+        for (std::size_t k = 0; k < bs.size(); ++k)
+            EXPECT_EQ(bs[k].values(c), expected[i][k]) << k;
+    }
+}
+
 TEST(XmlReaderTest, QueryWithoutGroupsGivesNoResults) {
     const std::string text = "<Q><F>1</F></Q>";
     XmlQuery records("/Q/G", -1);

@@ -111,7 +111,10 @@ bool assignAsciiString(const XMLCh* text, std::string& out) {
         buffer[length] = static_cast<char>(text[length]);
     }
     if (all > 127 || text[length] != 0) return false;
-    out.assign(buffer, length);
+    // Appended into the storage that `out` has: an assignment takes the general way of a
+    // replacement, which costs more than the copy of a short name.
+    out.clear();
+    out.append(buffer, length);
     return true;
 }
 

@@ -276,29 +276,20 @@ bool XmlQueryTree::recordAt(Node& node, Node& child, const XPath& here, const ch
 }
 
 void XmlQueryTree::giveEntry(Node& node) {
-    // Walk up to the nearest node that has an entry, then come back down: the nearest
-    // one lends its current group, every node in between opens a new group, so that the
-    // k-th match of a query owns the k-th group.
-    std::vector<Node*>& chain = chain_;
-    chain.clear();
-    Node* ancestor = &node;
-    while (ancestor->entry == nullptr) {
-        chain.push_back(ancestor);
-        ancestor = ancestor->parent;
+    // The nearest ancestor that has an entry lends its current group, every node in
+    // between opens a new group, so that the k-th match of a query owns the k-th group.
+    // Mostly the parent has its entry: a record's first field has given it one.
+    Node& parent = *node.parent;
+    XmlMatchGroup* group = nullptr;
+    if (parent.entry == nullptr) {
+        giveEntry(parent);
+        group = &parent.entry->groups.emplace_back(parent.children.size());
+    } else {
+        if (parent.entry->groups.empty()) parent.entry->groups.emplace_back(parent.children.size());
+        group = &parent.entry->groups.back();
     }
-    if (ancestor->entry->groups.empty()) {
-        ancestor->entry->groups.emplace_back(ancestor->children.size());
-    }
-    XmlMatchGroup* group = &ancestor->entry->groups.back();
-    for (std::size_t i = chain.size(); i-- > 0;) {
-        Node& current = *chain[i];
-        current.entry = &(*group)[current.index];
-        if (!current.entry->path) current.entry->path = current.pathText;
-        if (i > 0) {
-            current.entry->groups.emplace_back(current.children.size());
-            group = &current.entry->groups.back();
-        }
-    }
+    node.entry = &(*group)[node.index];
+    if (!node.entry->path) node.entry->path = node.pathText;
 }
 
 void XmlQueryTree::forgetEntries(Node& node) {

@@ -126,7 +126,6 @@ private:
     /// ends in a gap: only such a query can take an attribute.
     std::vector<std::string> attributeNames_;
     bool anyAttribute_ = false;
-    std::vector<Node*> chain_;
     /// Per step of the path, a stamp that is new whenever the step is taken anew, so that
     /// equal stamps mean equal steps up to there; 0 where it is not known.
     std::vector<std::uint64_t> stamps_;

@@ -59,9 +59,11 @@ void XmlReaderHandler::recordAttributes(const xercesc::Attributes& attributes) {
         if (!queries_.mayTakeAttribute(attributes.getLocalName(i))) continue;
         const XmlAttributeSpan* found = tagAttributes_.find(attributes.getQName(i));
         if (found == nullptr) continue;
-        assignNarrowString(attributes.getLocalName(i), name_);
-        state_.currentPath.push(name_, XPathStep::kAnyPosition, XPathStep::kAttribute);
-        state_.matcher.push(state_.currentPath[state_.currentPath.size() - 1]);
+        XPathStep& step = state_.currentPath.pushStep();
+        assignNarrowString(attributes.getLocalName(i), step.name);
+        step.position = XPathStep::kAnyPosition;
+        step.kind = XPathStep::kAttribute;
+        state_.matcher.push(step);
         queries_.stepped(state_.currentPath.size());
         const bool recorded =
             record(state_.spans.text() + found->valueStart, found->valueEnd - found->valueStart);

@@ -65,7 +65,6 @@ private:
     /// The reasons to stop, as the read has found them.
     bool stopPathReached_ = false;
     bool queriesComplete_ = false;
-    std::string name_;
 };
 
 }  // namespace qern::util::xml

@@ -128,19 +128,6 @@ void XmlReaderState::insert(const Level& level, std::size_t counter) {
     buckets_[level.buckets + slot] = static_cast<std::uint32_t>(counter + 1);
 }
 
-void XmlReaderState::openElement() {
-    levels_.push_back(Level{used_, buckets_.size(), 0});
-}
-
-void XmlReaderState::closeElement() {
-    if (levels_.size() <= 1) return;
-    const Level& closed = levels_.back();
-    used_ = closed.counters;
-    // Only the closing level's own index can lie beyond where it began.
-    if (closed.bucketCount != 0) buckets_.resize(closed.buckets);
-    levels_.pop_back();
-}
-
 XmlReaderStateHolder::XmlReaderStateHolder() : state_(std::make_unique<XmlReaderState>()) {}
 
 XmlReaderStateHolder::~XmlReaderStateHolder() = default;

@@ -36,8 +36,16 @@ public:
     /// The position of an element among the preceding siblings of the same name, counting
     /// itself, for a child of the innermost open element.
     std::int32_t countSibling(const std::string& name);
-    void openElement();
-    void closeElement();
+    // Inline, since every element takes one of each.
+    void openElement() { levels_.push_back(Level{used_, buckets_.size(), 0}); }
+    void closeElement() {
+        if (levels_.size() <= 1) return;
+        const Level& closed = levels_.back();
+        used_ = closed.counters;
+        // Only the closing level's own index can lie beyond where it began.
+        if (closed.bucketCount != 0) buckets_.resize(closed.buckets);
+        levels_.pop_back();
+    }
 
     /// Lets the reader release the input of a parse that an error has broken off; the
     /// reader stays usable for another parse on this state, but the state is not recycled.
