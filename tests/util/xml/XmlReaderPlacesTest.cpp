@@ -49,8 +49,8 @@ const std::vector<std::string>& documents() {
             "<a><!-- <b>no</b> \"'> --><b>1</b><?pi <b> ?><b><![CDATA[<b>]]]]></b></a>",
             "<a x=\"&gt;/>\" y='\"'><b z=\"/\">1</b><b z='>'/><b/></a>",
             "<a><b >1</b ><b\n\tx = '2' >3</b\n></a>",
-            "<!DOCTYPE a [\n<!ENTITY e \"]>'\">\n<!-- ]> ' -->\n<?p ]>?>\n<!ATTLIST b x CDATA "
-            "'d>'>\n]>\n<a><b>&e;</b><b/><b x='1'>&e;&amp;</b></a>",
+            std::string("<!DOCTYPE a [\n<!ENTITY e \"]>'\">\n<!-- ]> ' -->\n<?p ]>?>\n") +
+                "<!ATTLIST b x CDATA 'd>'>\n]>\n<a><b>&e;</b><b/><b x='1'>&e;&amp;</b></a>",
             "<!DOCTYPE a SYSTEM \"no[t]>\"><a><b>1</b></a>",
             "<?xml-stylesheet href=\"a>b\"?><!--x--><a><b>1</b></a><!-- <c> --><?q ?>",
             "<a>\r\n<b>1\r2</b>\r\n<b>&#60;c&#62;</b></a>",

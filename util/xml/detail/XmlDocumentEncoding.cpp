@@ -5,7 +5,9 @@
 #include "util/xml/detail/Transcoding.h"
 #include "util/xml/detail/XmlProcessState.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <string_view>
 
 namespace qern::util::xml {
@@ -29,10 +31,8 @@ bool isAsciiCompatibleName(const std::string& name) {
                                         "iso_8859-1", "iso_8859-15", "latin1",    "windows-1252",
                                         "cp1252"};
     const std::string lower = toLower(name);
-    for (const char* known : names) {
-        if (lower == known) return true;
-    }
-    return false;
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](const char* known) { return lower == known; });
 }
 
 bool isXmlSpace(char c) {
