@@ -53,6 +53,9 @@ const std::vector<std::string>& documents() {
                 "<!ATTLIST b x CDATA 'd>'>\n]>\n<a><b>&e;</b><b/><b x='1'>&e;&amp;</b></a>",
             "<!DOCTYPE a SYSTEM \"no[t]>\"><a><b>1</b></a>",
             "<?xml-stylesheet href=\"a>b\"?><!--x--><a><b>1</b></a><!-- <c> --><?q ?>",
+            // A declaration's values are quoted, a processing instruction's text is not.
+            "<?xml version=\"1.0?><!--\" encoding='ISO-8859-15'?><a><b>1</b></a><!-- -->",
+            "<?xml version=\"1.0\"?><?p \"?><a><b>no</b></a><!-- \"?> --><a><b>1</b></a>",
             "<a>\r\n<b>1\r2</b>\r\n<b>&#60;c&#62;</b></a>",
             "<p:a xmlns:p=\"urn:p\" xmlns=\"urn:d\"><p:b p:x=\"1\">2</p:b><b>3</b></p:a>",
             // Faults the parser finds part-way: what came before them stays.

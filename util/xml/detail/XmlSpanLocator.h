@@ -141,6 +141,8 @@ private:
     std::uint32_t nextTagPastOthers(std::uint32_t from) const;
     std::uint32_t tagEndFrom(std::uint32_t tagStart) const;
     std::uint32_t afterDoctype(std::uint32_t at) const;
+    bool isDeclaration(std::uint32_t at) const;
+    std::uint32_t afterDeclaration(std::uint32_t at) const;
 
     const char* text_ = nullptr;
     std::uint32_t length_ = 0;
