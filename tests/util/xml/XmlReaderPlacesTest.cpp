@@ -153,10 +153,21 @@ TEST(XmlReaderPlacesTest, FollowsTheMarkupOnlyInEncodingsWhoseAsciiBytesAreAscii
         {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", "", false},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"", "", false},
         {"<?xml version=\"1.0\" encoding=UTF-8?><a/>", "", false},
+        // Only behind a plain declaration: the parser reads some faulty ones on past their
+        // first "?>".
+        {"<?xml version='1.0' standalone='yes'?><a/>", "", true},
+        {"<?xml-stylesheet href='a?>'?><a/>", "", true},
+        {"<?xml version=\"1.0?>\" encoding='UTF-8'?><a/>", "", false},
+        {std::string("<?xml version\0\0=\"1.0\"?><a/>", 24), "", false},
+        {"<?xml version='1.0' standalone='maybe'?><a/>", "", false},
+        {"<?xml version='1.0' encoding='UTF-8' version='1.0'?><a/>", "", false},
+        {"<?xml version='1.0'encoding='UTF-8'?><a/>", "", false},
+        {"<?xml version='1.0' encoding='Shift_JIS'?><a/>", "ISO-8859-15", true},
+        {"\xEF\xBB\xBF<a/>", "ISO-8859-15", false},
+        {utf16("<?xml version='1.0' encoding='ISO-8859-1'?><a/>", false, true), "", false},
         {"\x4C\x6F\xA7\x94\x93\x40", "", false},
         {utf16("<a/>", false, true), "", true},
         {utf16("<a/>", true, false), "", true},
-        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a/>", "ISO-8859-15", true},
         {"<a/>", "Shift_JIS", false},
         {"<a/>", "UTF-16", false},
     };

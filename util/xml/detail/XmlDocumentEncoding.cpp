@@ -39,31 +39,76 @@ bool isXmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The encoding an XML declaration at the start of `text` names: false when there is a
-// declaration whose encoding can't be read off plainly; `name` stays empty when there is
-// no declaration or it names none.
-bool declaredEncodingName(std::string_view text, std::string& name) {
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    if (text.substr(0, 5) != "<?xml" || text.size() < 6 || !isXmlSpace(text[5])) return true;
-    const std::size_t end = text.find("?>");
-    if (end == std::string_view::npos) return false;
-    const std::string_view declaration = text.substr(0, end);
-    std::size_t at = declaration.find("encoding");
-    if (at == std::string_view::npos) return true;
-    at += 8;
-    while (at < declaration.size() && isXmlSpace(declaration[at]))
-        ++at;
-    if (at >= declaration.size() || declaration[at] != '=') return false;
-    ++at;
-    while (at < declaration.size() && isXmlSpace(declaration[at]))
-        ++at;
-    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) {
-        return false;
+enum class Declaration { None, Plain, Other };
+
+// Whether `text`, the document's first characters as ASCII, begins with an XML declaration
+// and whether it is plain: version, encoding and standalone in that order, the values made
+// of the characters their grammar allows, blanks only where they may stand. The parser
+// reads some faulty declarations past where their first "?>" ends them (a quoted "?>", or
+// blanks it takes for a value), so the markup is followed only behind a plain one; its
+// encoding name goes to `encoding`.
+Declaration declarationIn(std::string_view text, std::string& encoding) {
+    const auto isNameByte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_' || c == '-' || c == ':';
+    };
+    if (text.size() < 6 || toLower(std::string(text.substr(0, 5))) != "<?xml" ||
+        isNameByte(text[5])) {
+        return Declaration::None;
     }
-    const std::size_t close = declaration.find(declaration[at], at + 1);
-    if (close == std::string_view::npos) return false;
-    name.assign(declaration.substr(at + 1, close - at - 1));
-    return !name.empty();
+    std::size_t at = 5;
+    const auto blanks = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && isXmlSpace(text[at]))
+            ++at;
+        return at > from;
+    };
+    // One pseudo-attribute `name = "value"`, its value checked by `allowed`.
+    const auto pair = [&](std::string_view name, auto allowed, std::string* value) {
+        if (text.substr(at, name.size()) != name) return false;
+        at += name.size();
+        blanks();
+        if (at >= text.size() || text[at] != '=') return false;
+        ++at;
+        blanks();
+        if (at >= text.size() || (text[at] != '"' && text[at] != '\'')) return false;
+        const std::size_t close = text.find(text[at], at + 1);
+        if (close == std::string_view::npos || close == at + 1) return false;
+        const std::string_view got = text.substr(at + 1, close - at - 1);
+        if (!allowed(got)) return false;
+        if (value != nullptr) value->assign(got);
+        at = close + 1;
+        return true;
+    };
+    const auto nameBytes = [&](std::string_view value) {
+        return std::all_of(value.begin(), value.end(), isNameByte);
+    };
+    const auto yesOrNo = [](std::string_view value) { return value == "yes" || value == "no"; };
+    if (!blanks() || !pair("version", nameBytes, nullptr)) return Declaration::Other;
+    bool spaced = blanks();
+    if (spaced && text.substr(at, 8) == "encoding") {
+        if (!pair("encoding", nameBytes, &encoding)) return Declaration::Other;
+        spaced = blanks();
+    }
+    if (spaced && text.substr(at, 10) == "standalone") {
+        if (!pair("standalone", yesOrNo, nullptr)) return Declaration::Other;
+        blanks();
+    }
+    return text.substr(at, 2) == "?>" ? Declaration::Plain : Declaration::Other;
+}
+
+// The first characters of the document behind its byte-order mark, as ASCII, up to the
+// first that is not.
+std::string asciiStart(const XmlSpanLocator& bytes, std::uint32_t length) {
+    const std::uint32_t width = bytes.layout().width;
+    std::string ascii;
+    std::uint32_t at = bytes.markLength();
+    for (; at + width <= length && ascii.size() < 1024; at += width) {
+        const std::uint32_t unit = bytes.unitAt(at);
+        if (unit == 0 || unit > 127) break;
+        ascii.push_back(static_cast<char>(unit));
+    }
+    return ascii;
 }
 
 std::atomic<bool> parserOffsetsAlways{false};
@@ -72,19 +117,22 @@ std::atomic<bool> parserOffsetsAlways{false};
 
 bool markupFollowable(const char* text, std::uint32_t length, const std::string& expected) {
     if (parserOffsetsAlways.load(std::memory_order_relaxed)) return false;
-    if (!expected.empty()) return isAsciiCompatibleName(expected);
     XmlSpanLocator bytes;
     bytes.setText(text, length);
-    bytes.sniff(true);
-    if (bytes.layout().width == 2) return true;
+    bytes.sniff(expected.empty());
+    std::string encoding;
+    const Declaration declaration = declarationIn(asciiStart(bytes, length), encoding);
+    if (declaration == Declaration::Other) return false;
+    if (!expected.empty()) {
+        // A mark in front of an encoding that is not its own is one thing more the parser
+        // may read otherwise.
+        return isAsciiCompatibleName(expected) && bytes.markLength() == 0;
+    }
+    if (bytes.layout().width == 2) return encoding.empty() || isUtf16Name(encoding);
     if (bytes.layout().width != 1) return false;
     // The parser takes "<?xm" in EBCDIC for that code page.
-    const std::string_view all(text, length);
-    if (all.substr(0, 4) == "\x4C\x6F\xA7\x94") return false;
-    std::string name;
-    // The declaration ends within its first few hundred bytes, or it isn't one to trust.
-    if (!declaredEncodingName(all.substr(0, 1024), name)) return false;
-    return name.empty() || isAsciiCompatibleName(name);
+    if (std::string_view(text, length).substr(0, 4) == "\x4C\x6F\xA7\x94") return false;
+    return encoding.empty() || isAsciiCompatibleName(encoding);
 }
 
 void alwaysCountParserOffsets(bool always) {

@@ -31,7 +31,7 @@ XmlUnitLayout layoutOf(const char* text, std::uint32_t length) {
 
 // The marks of UTF-8 and UTF-16, whatever the layout: a document read in an expected
 // single-byte encoding may still begin with one.
-std::uint32_t markLength(const char* text, std::uint32_t length) {
+std::uint32_t markLengthOf(const char* text, std::uint32_t length) {
     if (byteIs(text, length, 0, 0xEF) && byteIs(text, length, 1, 0xBB) &&
         byteIs(text, length, 2, 0xBF)) {
         return 3;
@@ -45,7 +45,7 @@ std::uint32_t markLength(const char* text, std::uint32_t length) {
 
 void XmlSpanLocator::sniff(bool unitsFromBytes) {
     layout_ = unitsFromBytes ? layoutOf(text_, length_) : XmlUnitLayout{};
-    mark_ = markLength(text_, length_);
+    mark_ = markLengthOf(text_, length_);
 }
 
 void XmlSpanLocator::settleOffsetBase(std::uint32_t tagEnd) {
@@ -145,36 +145,12 @@ std::uint32_t XmlSpanLocator::afterDoctype(std::uint32_t at) const {
     return limit;
 }
 
-// The XML declaration stands first, behind a byte-order mark at most; the parser reads
-// its values as quoted, so that a "?>" inside one does not end it.
-bool XmlSpanLocator::isDeclaration(std::uint32_t at) const {
-    const std::uint32_t width = layout_.width;
-    return (at == 0 || at == mark_) && unitsAre(at, "<?xml") && at + 6 * width <= length_ &&
-           isSpace(unitAt(at + 5 * width));
-}
-
-std::uint32_t XmlSpanLocator::afterDeclaration(std::uint32_t at) const {
-    const std::uint32_t width = layout_.width;
-    const std::uint32_t limit = length_ - length_ % width;
-    for (at += 5 * width; at < limit; at += width) {
-        const std::uint32_t unit = unitAt(at);
-        if (unit == '"' || unit == '\'') {
-            at = find(unit, at + width);
-        } else if (unit == '?' && at + 2 * width <= length_ && unitAt(at + width) == '>') {
-            return at + 2 * width;
-        }
-    }
-    return limit;
-}
-
 std::uint32_t XmlSpanLocator::nextTagPastOthers(std::uint32_t from) const {
     const std::uint32_t width = layout_.width;
     std::uint32_t at = find('<', from);
     while (at + 2 * width <= length_) {
         const std::uint32_t next = unitAt(at + width);
-        if (next == '?' && isDeclaration(at)) {
-            at = afterDeclaration(at);
-        } else if (next == '?') {
+        if (next == '?') {
             at = after("?>", at + 2 * width);
         } else if (next != '!') {
             return at;

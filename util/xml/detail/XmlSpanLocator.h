@@ -50,6 +50,8 @@ public:
     /// single bytes, as in an expected encoding that is not UTF-16.
     void sniff(bool unitsFromBytes);
     const XmlUnitLayout& layout() const { return layout_; }
+    /// The length of the byte-order mark, 0 for none.
+    std::uint32_t markLength() const { return mark_; }
 
     /// Whether the places are found by following the markup (see `followsMarkup`) rather
     /// than from the parser's offsets; chosen before a new document's parse begins.
@@ -141,8 +143,6 @@ private:
     std::uint32_t nextTagPastOthers(std::uint32_t from) const;
     std::uint32_t tagEndFrom(std::uint32_t tagStart) const;
     std::uint32_t afterDoctype(std::uint32_t at) const;
-    bool isDeclaration(std::uint32_t at) const;
-    std::uint32_t afterDeclaration(std::uint32_t at) const;
 
     const char* text_ = nullptr;
     std::uint32_t length_ = 0;
