@@ -74,7 +74,8 @@ bool beginDocument(const XmlReadRequest& request, XmlReaderState& state,
     }
     // The parser's offsets cost it a tenth of its work on a long document; they are
     // counted only where the markup can't be followed in the bytes.
-    const bool follow = markupFollowable(request.text, request.length, request.expectedEncoding);
+    const bool follow =
+        markupFollowable(request.text, request.length, request.expectedEncoding, &state.start);
     state.spans.followMarkup(follow);
     if (state.offsetsCounted == follow) {
         state.reader->setFeature(xercesc::XMLUni::fgXercesCalculateSrcOfs, !follow);

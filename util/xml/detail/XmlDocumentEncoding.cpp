@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -52,8 +53,10 @@ Declaration declarationIn(std::string_view text, std::string& encoding) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '.' || c == '_' || c == '-' || c == ':';
     };
-    if (text.size() < 6 || toLower(std::string(text.substr(0, 5))) != "<?xml" ||
-        isNameByte(text[5])) {
+    // The parser takes no other case for a declaration, but a faulty one for one.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (text.size() < 6 || text[0] != '<' || text[1] != '?' || lower(text[2]) != 'x' ||
+        lower(text[3]) != 'm' || lower(text[4]) != 'l' || isNameByte(text[5])) {
         return Declaration::None;
     }
     std::size_t at = 5;
@@ -97,31 +100,33 @@ Declaration declarationIn(std::string_view text, std::string& encoding) {
     return text.substr(at, 2) == "?>" ? Declaration::Plain : Declaration::Other;
 }
 
-// The first characters of the document behind its byte-order mark, as ASCII, up to the
-// first that is not.
-std::string asciiStart(const XmlSpanLocator& bytes, std::uint32_t length) {
+// The first characters of the document behind its byte-order mark, up to the first ">"
+// (which ends a declaration): its bytes where they are single, else as ASCII, up to the
+// first unit that is not ASCII.
+std::string_view declarationText(const XmlSpanLocator& bytes, const char* text,
+                                 std::uint32_t length, std::string& storage) {
     const std::uint32_t width = bytes.layout().width;
-    std::string ascii;
-    std::uint32_t at = bytes.markLength();
-    for (; at + width <= length && ascii.size() < 1024; at += width) {
+    const std::uint32_t from = std::min(bytes.markLength(), length);
+    if (width == 1) {
+        const std::uint32_t most = std::min<std::uint32_t>(length - from, 512);
+        const void* close = std::memchr(text + from, '>', most);
+        return std::string_view(
+            text + from,
+            close == nullptr ? most : static_cast<const char*>(close) - (text + from) + 1);
+    }
+    for (std::uint32_t at = from; at + width <= length && storage.size() < 512; at += width) {
         const std::uint32_t unit = bytes.unitAt(at);
         if (unit == 0 || unit > 127) break;
-        ascii.push_back(static_cast<char>(unit));
+        storage.push_back(static_cast<char>(unit));
+        if (unit == '>') break;
     }
-    return ascii;
+    return storage;
 }
 
-std::atomic<bool> parserOffsetsAlways{false};
-
-}  // namespace
-
-bool markupFollowable(const char* text, std::uint32_t length, const std::string& expected) {
-    if (parserOffsetsAlways.load(std::memory_order_relaxed)) return false;
-    XmlSpanLocator bytes;
-    bytes.setText(text, length);
-    bytes.sniff(expected.empty());
+bool followableStart(const XmlSpanLocator& bytes, const char* text, std::uint32_t length,
+                     const std::string& expected, std::string_view declared) {
     std::string encoding;
-    const Declaration declaration = declarationIn(asciiStart(bytes, length), encoding);
+    const Declaration declaration = declarationIn(declared, encoding);
     if (declaration == Declaration::Other) return false;
     if (!expected.empty()) {
         // A mark in front of an encoding that is not its own is one thing more the parser
@@ -133,6 +138,32 @@ bool markupFollowable(const char* text, std::uint32_t length, const std::string&
     // The parser takes "<?xm" in EBCDIC for that code page.
     if (std::string_view(text, length).substr(0, 4) == "\x4C\x6F\xA7\x94") return false;
     return encoding.empty() || isAsciiCompatibleName(encoding);
+}
+
+std::atomic<bool> parserOffsetsAlways{false};
+
+}  // namespace
+
+bool markupFollowable(const char* text, std::uint32_t length, const std::string& expected,
+                      FollowableStart* last) {
+    if (parserOffsetsAlways.load(std::memory_order_relaxed)) return false;
+    XmlSpanLocator bytes;
+    bytes.setText(text, length);
+    bytes.sniff(expected.empty());
+    std::string storage;
+    const std::string_view declared = declarationText(bytes, text, length, storage);
+    // Of single bytes, the declaration lies in the text, behind the mark that belongs to
+    // the key.
+    const bool keyed = last != nullptr && bytes.layout().width == 1;
+    const std::string_view start(text, keyed ? declared.data() + declared.size() - text : 0);
+    if (keyed && last->start == start && last->expected == expected) return last->followable;
+    const bool followable = followableStart(bytes, text, length, expected, declared);
+    if (keyed) {
+        last->start.assign(start);
+        last->expected = expected;
+        last->followable = followable;
+    }
+    return followable;
 }
 
 void alwaysCountParserOffsets(bool always) {

@@ -25,7 +25,10 @@ void requireLocatableMarkup(const XmlReaderState& state, const XmlValueTranscode
 /// below 0x80 is the ASCII character (so that no "<", ">" or quote is part of another
 /// character) and which the parser will decode it in, by `expected` or by its declaration.
 /// False for any other, and for any doubt; its places then come from the parser's offsets.
-bool markupFollowable(const char* text, std::uint32_t length, const std::string& expected);
+/// `last` keeps the answer for the next document that begins with the same bytes up to the
+/// end of its declaration, as the documents a reader state sees mostly do.
+bool markupFollowable(const char* text, std::uint32_t length, const std::string& expected,
+                      FollowableStart* last = nullptr);
 
 /// Makes every later read find its places from the parser's offsets; for tests and fuzz
 /// targets that compare the two ways.

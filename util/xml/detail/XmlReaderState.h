@@ -23,6 +23,14 @@
 
 namespace qern::util::xml {
 
+/// The bytes a document began with, up to the end of its declaration, with the expected
+/// encoding of its read, and whether its markup could be followed.
+struct FollowableStart {
+    std::string start;
+    std::string expected;
+    bool followable = false;
+};
+
 /// What a read leaves behind so that a later read on the same text can continue the
 /// parse where it stopped. Belongs to the reader; callers hold it through
 /// `XmlReaderStateHolder`.
@@ -65,6 +73,9 @@ public:
     std::unique_ptr<xercesc::SAX2XMLReader> reader;
     /// Whether the reader counts the source offsets of what it reads.
     bool offsetsCounted = true;
+    /// How the last document began, and whether its markup could be followed; a recycled
+    /// state keeps it.
+    FollowableStart start;
     /// What the reader held in `memory` when it was made.
     std::size_t readerBytes = 0;
     /// A first read has begun the parse; later reads continue it.
