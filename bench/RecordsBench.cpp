@@ -278,11 +278,13 @@ void registerAll() {
         const std::string suffix = "/" + countName(count);
         const auto add = [&](const std::string& peer, auto run) {
             const std::string name = "records/" + peer + suffix;
-            // Our reader and the DOM take seconds at 100,000 records.
+            // As many repetitions at 100,000 records as at 10,000, though the DOM takes a
+            // second each: with five, one busy spell on the shared machine moved the median
+            // of the figure by a fifth.
             configureRuns(
                 benchmark::RegisterBenchmark(
                     name.c_str(), [=](benchmark::State& state) { run(state, name, count); }),
-                benchmark::kMillisecond, count > 10000 ? 5 : 9);
+                benchmark::kMillisecond, 9);
         };
         add("ours", ours);
         add("xerces-sax-scan", xercesSaxScan);
