@@ -36,10 +36,6 @@ bool isAsciiCompatibleName(const std::string& name) {
                        [&](const char* known) { return lower == known; });
 }
 
-bool isXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 enum class Declaration { None, Plain, Other };
 
 // Whether `text`, the document's first characters as ASCII, begins with an XML declaration
@@ -62,7 +58,7 @@ Declaration declarationIn(std::string_view text, std::string& encoding) {
     std::size_t at = 5;
     const auto blanks = [&] {
         const std::size_t from = at;
-        while (at < text.size() && isXmlSpace(text[at]))
+        while (at < text.size() && XmlSpanLocator::isSpace(static_cast<unsigned char>(text[at])))
             ++at;
         return at > from;
     };

@@ -72,6 +72,8 @@ std::uint32_t XmlSpanLocator::tagStartBefore(std::uint32_t end) const {
     // The parser's offset after a tag is exact, while the one before its token is not
     // (after an entity reference it points into the replacement text). A tag holds no
     // "<" but its first, not even inside a quoted value, so the nearest one back is it.
+    // The start tag last followed was found from its "<" on.
+    if (followsMarkup_ && end == tagEnd_ && tagEnd_ != 0) return tagStart_;
     const std::uint32_t width = layout_.width;
     if (end > length_) end = length_ - length_ % width;
     if (width == 1) {
@@ -209,7 +211,8 @@ std::uint32_t XmlSpanLocator::openNextElement() {
     const std::uint32_t tagEnd = tagEndFrom(tagStart);
     emptyPending_ = tagEnd >= tagStart + 3 * width && unitAt(tagEnd - 2 * width) == '/' &&
                     unitAt(tagEnd - width) == '>';
-    emptyTagStart_ = tagStart;
+    tagStart_ = tagStart;
+    tagEnd_ = tagEnd;
     cursor_ = tagEnd;
     contentStarts_.push_back(tagEnd);
     return tagEnd;
@@ -219,7 +222,7 @@ bool XmlSpanLocator::closeNextElement(XmlContentSpan& span) {
     if (contentStarts_.empty()) return false;
     if (emptyPending_) {
         emptyPending_ = false;
-        span.end = emptyTagStart_;
+        span.end = tagStart_;
         span.after = cursor_;
     } else {
         // An end tag holds no quote: its first ">" ends it.
@@ -292,7 +295,8 @@ void XmlSpanLocator::reset() {
     contentStarts_.clear();
     followsMarkup_ = false;
     cursor_ = 0;
-    emptyTagStart_ = 0;
+    tagStart_ = 0;
+    tagEnd_ = 0;
     emptyPending_ = false;
 }
 

@@ -158,9 +158,10 @@ private:
     bool followsMarkup_ = false;
     /// Where the markup followed so far ends.
     std::uint32_t cursor_ = 0;
-    /// The start of the last start tag followed, when it closed its element itself ("/>")
-    /// and the parser has yet to report that element's end.
-    std::uint32_t emptyTagStart_ = 0;
+    /// The last start tag followed, from its "<" to after its ">".
+    std::uint32_t tagStart_ = 0;
+    std::uint32_t tagEnd_ = 0;
+    /// That tag closed its element itself ("/>"), and the parser has yet to report the end.
     bool emptyPending_ = false;
 };
 
