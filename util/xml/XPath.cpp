@@ -156,6 +156,7 @@ void XPath::push(const char* name, std::size_t nameLength, std::int32_t position
     step.name.assign(name, nameLength);
     step.position = position;
     step.kind = kind;
+    step.nameId = 0;
 }
 
 bool XPath::operator==(const XPath& other) const {

@@ -17,14 +17,19 @@ struct XPathStep {
     std::string name;                      ///< local name; empty for a gap
     std::int32_t position = kAnyPosition;  ///< 1-based among same-named siblings, -1 = any
     std::int32_t kind = kElement;          ///< kElement, kAttribute or kGap
+    /// For a step of the place where the reader stands: the number its reader state gave
+    /// the name, which only equal names share there; 0 for a step of a pattern.
+    std::uint32_t nameId = 0;
 
     /// Whether this step of a pattern names the concrete step `place`, neither of them a
     /// gap: the same kind and name, at the same position unless either allows any. Every
     /// matcher of paths compares steps by this rule.
-    bool matches(const XPathStep& place) const {
+    bool matches(const XPathStep& place) const { return agrees(place) && name == place.name; }
+    /// `matches` for a place whose name is known to be this step's.
+    bool agrees(const XPathStep& place) const {
         const bool positionsAgree = position == kAnyPosition || place.position == kAnyPosition ||
                                     position == place.position;
-        return positionsAgree && kind == place.kind && name == place.name;
+        return positionsAgree && kind == place.kind;
     }
 
     bool operator==(const XPathStep& other) const {

@@ -343,6 +343,41 @@ TEST(XmlReaderReuseTest, AReadWithTheQueriesOfTheLastFindsOnlyItsOwnMatches) {
     expectReadsAsGoodAsNew();
 }
 
+// A reused state numbers the names it meets, and starts the numbers anew once they are
+// many: the compiled queries that a later read takes over, and the steps of the path
+// it reuses, must then go by the new numbers. After the restart, the names come in another
+// order, so that old numbers stand for other names: Q gets the number R had.
+TEST(XmlReaderReuseTest, ReadsAfterADocumentOfManyNamesStillTellTheNamesApart) {
+    XmlQuery root;
+    XmlQuery record("/A/R", -1);
+    for (const char* field : {"F1", "F2", "F3", "F4"})
+        record.add(XmlQuery(field, 1));
+    const std::int32_t records = root.add(std::move(record));
+    const std::int32_t anywhere = root.add(XmlQuery("//F2", -1));
+    const auto expectFields = [&](const std::string& text) {
+        const XmlReadResult result = read(text, root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        const std::vector<XmlReadResult> found = result.subResults(records);
+        ASSERT_EQ(found.size(), 1u) << text;
+        for (std::int32_t k = 0; k < 4; ++k)
+            EXPECT_EQ(found[0].value(k), std::to_string(k + 1)) << text;
+        EXPECT_EQ(result.values(anywhere), std::vector<std::string>{"2"}) << text;
+    };
+    expectFields("<A><R><F1>1</F1><F2>2</F2><F3>3</F3><F4>4</F4></R></A>");
+    // Documents of a few hundred names each, since a reader that holds the names of
+    // thousands at once is not kept.
+    for (int document = 0; document < 8; ++document) {
+        std::string many = "<A><R/>";
+        for (int i = 0; i < 600; ++i)
+            many += "<n" + std::to_string(document) + "_" + std::to_string(i) + "/>";
+        many += "<R/></A>";
+        ASSERT_FALSE(read(many, root).hasError());
+        // Whichever document the numbers start anew after, the next read is this one.
+        expectFields("<A><Q><F1>9</F1></Q><R><F4>4</F4><F3>3</F3><F2>2</F2><F1>1</F1></R></A>");
+    }
+    expectFields("<A><R><F2>2</F2><F1>1</F1><F4>4</F4><F3>3</F3></R></A>");
+}
+
 // A reused state hands a read the prefixes of an earlier read that declared the same; every
 // read must still answer with its own declarations, and a name it can't convert must still
 // fail the read that declares it.

@@ -46,12 +46,14 @@ bool limited(std::size_t count, std::int32_t maxCount) {
 
 }  // namespace
 
-XmlQueryTree::XmlQueryTree(const XmlQuery& root, PathMatcher& matcher)
-    : matcher_(matcher), source_(root) {
+XmlQueryTree::XmlQueryTree(const XmlQuery& root, PathMatcher& matcher, XmlNameTable& names)
+    : matcher_(matcher), names_(names), source_(root) {
     // Grown one by one, the texts would be moved at every doubling of the storage.
     paths_.reserve(queriesIn(root));
     buildNode(root_, root, XPath());
     linkNodes(root_);
+    nameLeads(root_);
+    namesGeneration_ = names_.generation();
     root_.entry = &rootEntry_;
     rootEntry_.path = root_.pathText;
 }
@@ -97,6 +99,10 @@ bool XmlQueryTree::compiledFrom(const XmlQuery& root) const {
 void XmlQueryTree::restart() {
     restartNode(root_);
     followPatterns(root_);
+    if (namesGeneration_ != names_.generation()) {
+        nameLeads(root_);
+        namesGeneration_ = names_.generation();
+    }
     // The root's group keeps its storage for the next read's entries.
     rootEntry_.matches = XmlFragments();
     rootEntry_.groups.clear();
@@ -137,23 +143,32 @@ void XmlQueryTree::linkNodes(Node& node) {
         }
         linkNodes(child);
     }
+}
+
+void XmlQueryTree::nameLeads(Node& node) {
+    for (Node& child : node.children) {
+        if (child.leadStep != nullptr) child.leadId = names_.idOf(child.leadStep->name);
+        nameLeads(child);
+    }
     indexChildren(node);
 }
 
 void XmlQueryTree::indexChildren(Node& node) {
     // A few children are compared one after the other sooner than a name is looked up.
     constexpr std::size_t kIndexedFrom = 4;
+    node.childrenByLead.clear();
+    node.unledChildren.clear();
     if (node.children.size() < kIndexedFrom) return;
     for (std::size_t i = 0; i < node.children.size(); ++i) {
-        const XPathStep* lead = node.children[i].leadStep;
-        if (lead == nullptr) {
+        const Node& child = node.children[i];
+        if (child.leadStep == nullptr) {
             node.unledChildren.push_back(i);
             for (auto& named : node.childrenByLead)
                 named.second.push_back(i);
         } else {
-            auto found = node.childrenByLead.find(lead->name);
+            auto found = node.childrenByLead.find(child.leadId);
             if (found == node.childrenByLead.end()) {
-                found = node.childrenByLead.emplace(lead->name, node.unledChildren).first;
+                found = node.childrenByLead.emplace(child.leadId, node.unledChildren).first;
             }
             found->second.push_back(i);
         }
@@ -212,7 +227,11 @@ MatchResult XmlQueryTree::compareChild(const XPath& here, const Node& node,
     if (lead != nullptr) {
         // The first comparison of the match, made here: it rules out most children, also
         // those that the matcher follows.
-        if (from >= here.size() || !lead->matches(here[from])) return MatchResult::None;
+        if (from >= here.size()) return MatchResult::None;
+        const XPathStep& place = here[from];
+        const bool named = place.nameId != 0 ? place.nameId == child.leadId && lead->agrees(place)
+                                             : lead->matches(place);
+        if (!named) return MatchResult::None;
     }
     if (child.matcherHandle != FollowedPath::kCompared) return matcher_.result(child.matcherHandle);
     if (lead == nullptr) return child.pattern->matchFrom(here, from);
@@ -234,7 +253,15 @@ bool XmlQueryTree::recordBelow(Node& node, const XPath& here, const char* start,
     }
     const std::vector<std::size_t>* candidates = &node.unledChildren;
     if (node.childrenFrom < here.size()) {
-        const auto found = node.childrenByLead.find(here[node.childrenFrom].name);
+        const std::uint32_t nameId = here[node.childrenFrom].nameId;
+        if (nameId == 0) {
+            // A path that the reader did not number: every child is compared.
+            for (Node& child : node.children) {
+                if (recordAt(node, child, here, start, length)) recorded = true;
+            }
+            return recorded;
+        }
+        const auto found = node.childrenByLead.find(nameId);
         if (found != node.childrenByLead.end()) candidates = &found->second;
     }
     for (const std::size_t i : *candidates) {

@@ -4,6 +4,7 @@
 #include "util/xml/XPath.h"
 #include "util/xml/XmlMatch.h"
 #include "util/xml/XmlQuery.h"
+#include "util/xml/detail/XmlNameTable.h"
 
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -22,8 +23,9 @@ namespace qern::util::xml {
 class XmlQueryTree {
 public:
     /// Parses every path of `root`'s tree; a bad position throws `boost::bad_lexical_cast`.
-    /// The patterns that need it are added to `matcher`, which follows the current path.
-    XmlQueryTree(const XmlQuery& root, PathMatcher& matcher);
+    /// The patterns that need it are added to `matcher`, which follows the current path,
+    /// whose steps carry the numbers `names` gives their names.
+    XmlQueryTree(const XmlQuery& root, PathMatcher& matcher, XmlNameTable& names);
     XmlQueryTree(const XmlQueryTree&) = delete;
     XmlQueryTree& operator=(const XmlQueryTree&) = delete;
 
@@ -86,16 +88,18 @@ private:
         /// The step of this node's pattern that follows its parent's `childrenFrom`, when
         /// it names an element or attribute: most nodes are told apart by it alone.
         const XPathStep* leadStep = nullptr;
+        /// The number of the lead step's name.
+        std::uint32_t leadId = 0;
         /// What a pattern without gaps gave against a longer path, which depends only on the
         /// path's first steps: it holds while the step at the pattern's length keeps its
         /// stamp. Most ends lie below a record whose match was worked out at its first
         /// field.
         std::uint64_t knownStamp = 0;
         MatchResult known = MatchResult::None;
-        /// For a node of many children: per name of a lead step, the children that a step
-        /// of that name may match, in order, and those without a lead step, which any may.
-        /// The rest cannot match and are not looked at.
-        std::unordered_map<std::string, std::vector<std::size_t>> childrenByLead;
+        /// For a node of many children: per number of a lead step's name, the children that
+        /// a step of that name may match, in order, and those without a lead step, which any
+        /// may. The rest cannot match and are not looked at.
+        std::unordered_map<std::uint32_t, std::vector<std::size_t>> childrenByLead;
         std::vector<std::size_t> unledChildren;
     };
 
@@ -105,6 +109,7 @@ private:
     static void restartNode(Node& node);
     MatchResult matchChild(const XPath& here, const Node& node, Node& child);
     MatchResult compareChild(const XPath& here, const Node& node, const Node& child) const;
+    void nameLeads(Node& node);
     static void indexChildren(Node& node);
     bool recordBelow(Node& node, const XPath& here, const char* start, std::uint32_t length);
     bool recordAt(Node& node, Node& child, const XPath& here, const char* start,
@@ -114,6 +119,9 @@ private:
     static bool childrenComplete(const Node& node);
 
     PathMatcher& matcher_;
+    XmlNameTable& names_;
+    /// The generation of `names_` that gave the numbers of the lead steps.
+    std::uint64_t namesGeneration_ = 0;
     /// A copy of the queries the tree was compiled from.
     XmlQuery source_;
     Node root_;

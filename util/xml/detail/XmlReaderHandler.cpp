@@ -2,7 +2,6 @@
 
 #include "util/Lexical.h"
 #include "util/xml/detail/ParserSecurity.h"
-#include "util/xml/detail/Transcoding.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/Attributes.hpp>
@@ -20,7 +19,7 @@ XmlQueryTree& compiledQueries(const XmlQuery& root, XmlReaderState& state) {
         state.queries->restart();
     } else {
         state.queries.reset();
-        state.queries = std::make_unique<XmlQueryTree>(root, state.matcher);
+        state.queries = std::make_unique<XmlQueryTree>(root, state.matcher, state.names);
     }
     return *state.queries;
 }
@@ -48,6 +47,16 @@ XmlReaderHandler::XmlReaderHandler(const XmlReadRequest& request, XmlReaderState
 
 XmlReaderHandler::~XmlReaderHandler() = default;
 
+void XmlReaderHandler::nameStep(XPathStep& step, const XMLCh* localName) {
+    const std::uint32_t id = state_.names.idOf(localName);
+    // A step mostly takes the storage of a sibling of the same name.
+    if (step.nameId == id) return;
+    const std::string& name = state_.names.name(id);
+    step.name.clear();
+    step.name.append(name);
+    step.nameId = id;
+}
+
 bool XmlReaderHandler::record(const char* start, std::uint32_t length) {
     if (!queries_.record(state_.currentPath, start, length)) return false;
     if (queries_.complete()) queriesComplete_ = true;
@@ -60,7 +69,7 @@ void XmlReaderHandler::recordAttributes(const xercesc::Attributes& attributes) {
         const XmlAttributeSpan* found = tagAttributes_.find(attributes.getQName(i));
         if (found == nullptr) continue;
         XPathStep& step = state_.currentPath.pushStep();
-        assignNarrowString(attributes.getLocalName(i), step.name);
+        nameStep(step, attributes.getLocalName(i));
         step.position = XPathStep::kAnyPosition;
         step.kind = XPathStep::kAttribute;
         state_.matcher.push(step);
@@ -88,9 +97,9 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
     }
     // The name goes straight into the storage of the path's new step.
     XPathStep& step = state_.currentPath.pushStep();
-    assignNarrowString(localName, step.name);
+    nameStep(step, localName);
     step.kind = XPathStep::kElement;
-    step.position = state_.countSibling(step.name);
+    step.position = state_.countSibling(step.nameId);
     state_.matcher.push(step);
     queries_.stepped(state_.currentPath.size());
     state_.openElement();

@@ -52,6 +52,8 @@ public:
     void fatalError(const xercesc::SAXParseException& exception) override;
 
 private:
+    /// Gives a step of the current path the parser's name, and its number.
+    void nameStep(XPathStep& step, const XMLCh* localName);
     /// Hands a span to the query tree; false when no query took it.
     bool record(const char* start, std::uint32_t length);
     void recordAttributes(const xercesc::Attributes& attributes);

@@ -1,8 +1,5 @@
 #include "util/xml/detail/XmlReaderState.h"
 
-#include <functional>
-#include <string_view>
-
 namespace qern::util::xml {
 
 namespace {
@@ -11,8 +8,9 @@ namespace {
 // the other than through a hash; past this many a level gets an index.
 constexpr std::size_t kSearchedNames = 16;
 
-std::size_t hashOf(const std::string& name) {
-    return std::hash<std::string_view>()(std::string_view(name));
+// The numbers of names count up from 1; spread, they leave the buckets few runs.
+std::size_t hashOf(std::uint32_t nameId) {
+    return static_cast<std::uint32_t>(nameId * 0x9E3779B1u);
 }
 
 }  // namespace
@@ -70,42 +68,39 @@ bool XmlReaderState::recycle() {
     levels_.assign(1, Level());
     buckets_.clear();
     matcher.clear();
+    // The steps of the path keep the numbers of their names, which would stand for others.
+    if (names.clearIfFull()) currentPath = XPath();
     return true;
 }
 
-std::int32_t XmlReaderState::countSibling(const std::string& name) {
+std::int32_t XmlReaderState::countSibling(const std::uint32_t nameId) {
     Level& level = levels_.back();
-    std::size_t hash = 0;
     if (level.bucketCount == 0) {
         for (std::size_t i = level.counters; i < used_; ++i) {
-            if (counters_[i].name == name) return ++counters_[i].count;
+            if (counters_[i].nameId == nameId) return ++counters_[i].count;
         }
     } else {
-        hash = hashOf(name);
         const std::size_t mask = level.bucketCount - 1;
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        for (std::size_t slot = hashOf(nameId) & mask;; slot = (slot + 1) & mask) {
             const std::uint32_t taken = buckets_[level.buckets + slot];
             if (taken == 0) break;
             SiblingCounter& counter = counters_[taken - 1];
-            if (counter.hash == hash && counter.name == name) return ++counter.count;
+            if (counter.nameId == nameId) return ++counter.count;
         }
     }
     if (used_ == counters_.size()) counters_.emplace_back();
     SiblingCounter& counter = counters_[used_++];
-    counter.name = name;
+    counter.nameId = nameId;
     counter.count = 1;
-    const std::size_t names = used_ - level.counters;
+    const std::size_t distinct = used_ - level.counters;
     if (level.bucketCount != 0) {
-        counter.hash = hash;
         // At most half full, so that a search ends soon at an empty bucket.
-        if (2 * names > level.bucketCount) {
+        if (2 * distinct > level.bucketCount) {
             index(level, 2 * level.bucketCount);
         } else {
             insert(level, used_ - 1);
         }
-    } else if (names > kSearchedNames) {
-        for (std::size_t i = level.counters; i < used_; ++i)
-            counters_[i].hash = hashOf(counters_[i].name);
+    } else if (distinct > kSearchedNames) {
         index(level, 4 * kSearchedNames);
     }
     return 1;
@@ -122,7 +117,7 @@ void XmlReaderState::index(Level& level, std::size_t bucketCount) {
 
 void XmlReaderState::insert(const Level& level, std::size_t counter) {
     const std::size_t mask = level.bucketCount - 1;
-    std::size_t slot = counters_[counter].hash & mask;
+    std::size_t slot = hashOf(counters_[counter].nameId) & mask;
     while (buckets_[level.buckets + slot] != 0)
         slot = (slot + 1) & mask;
     buckets_[level.buckets + slot] = static_cast<std::uint32_t>(counter + 1);

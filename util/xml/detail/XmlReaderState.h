@@ -6,6 +6,7 @@
 #include "util/xml/detail/MemoryInputSource.h"
 #include "util/xml/detail/ParserSecurity.h"
 #include "util/xml/detail/TrackingMemoryManager.h"
+#include "util/xml/detail/XmlNameTable.h"
 #include "util/xml/detail/XmlNamespacePrefixes.h"
 #include "util/xml/detail/XmlQueryTree.h"
 #include "util/xml/detail/XmlSpanLocator.h"
@@ -43,7 +44,8 @@ public:
 
     /// The position of an element among the preceding siblings of the same name, counting
     /// itself, for a child of the innermost open element.
-    std::int32_t countSibling(const std::string& name);
+    /// The name is the number `names` gave it.
+    std::int32_t countSibling(std::uint32_t nameId);
     // Inline, since every element takes one of each.
     void openElement() { levels_.push_back(Level{used_, buckets_.size(), 0}); }
     void closeElement() {
@@ -103,6 +105,9 @@ public:
     /// The namespace declarations of the current read, with the map of an earlier one that
     /// kept the same; a recycled state keeps them.
     XmlNamespacePrefixes prefixes;
+    /// The names the reader has met, with their numbers; they outlive the documents, and a
+    /// recycled state starts them anew once they are many.
+    XmlNameTable names;
     /// The queries of the last read, compiled; the next read with the same queries takes
     /// them over instead of compiling its own. A recycled state keeps them.
     std::unique_ptr<XmlQueryTree> queries;
@@ -124,9 +129,8 @@ private:
     bool brokenOff_ = false;
 
     struct SiblingCounter {
-        std::string name;
+        std::uint32_t nameId = 0;
         std::int32_t count = 0;
-        std::size_t hash = 0;
     };
     struct Level {
         std::size_t counters = 0;

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <xercesc/util/XercesDefs.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qern::util::xml {
+
+/// The local names a reader state has met, each with a number that only equal names
+/// share, so that the reader compares and hashes names as numbers. Converting every
+/// element's name from the parser's units cost a long read more than finding its tags.
+/// The parser mostly hands the text of a name it has handed before at the same address:
+/// a name is looked up by its address first and taken from there only while the text
+/// there is still that name's, so that an address whose text has changed costs a lookup
+/// by the text and nothing else.
+class XmlNameTable {
+public:
+    /// The number of the 0-terminated parser name `units`, converted as
+    /// `assignNarrowString` converts it, which throws for a name that ISO-8859-15 can't
+    /// represent.
+    std::uint32_t idOf(const XMLCh* units) {
+        const Seen& seen = seen_[slotOf(units)];
+        if (seen.units == units && holds(units, name(seen.id))) return seen.id;
+        return lookUp(units);
+    }
+    /// The number of `name`, which gets one if it has none yet.
+    std::uint32_t idOf(const std::string& name);
+    const std::string& name(std::uint32_t id) const { return names_[id - 1].text; }
+
+    /// Starts the numbers anew once the table holds many names, between documents: a
+    /// number given before may then stand for another name. True when it did.
+    bool clearIfFull();
+    /// Grows by one whenever the numbers start anew.
+    std::uint64_t generation() const { return generation_; }
+
+private:
+    struct Seen {
+        const XMLCh* units = nullptr;
+        std::uint32_t id = 0;
+    };
+    struct Name {
+        std::string text;
+        /// The parser's units of a name of plain ASCII; empty for any other.
+        std::basic_string<XMLCh> units;
+        std::uint32_t hash;
+    };
+    // A slot per value of the mixed address's top byte.
+    static constexpr std::size_t kSlots = 256;
+    static constexpr std::size_t kLimit = 4096;
+
+    // The heap's addresses are aligned and lie near each other: their bits are mixed.
+    static std::size_t slotOf(const XMLCh* units) {
+        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(units);
+        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15u) >> 56);
+    }
+    // Only names of plain ASCII are looked up by their units, and a text that differs from
+    // one stops at its first other unit, which can be its end but never lies beyond.
+    static bool holds(const XMLCh* units, const std::string& name) {
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            if (units[i] != static_cast<unsigned char>(name[i])) return false;
+        }
+        return units[name.size()] == 0;
+    }
+    std::uint32_t lookUp(const XMLCh* units);
+    /// The bucket of the name of `hash` that `same` accepts, or the empty one where it
+    /// would go.
+    template <typename Same>
+    std::size_t bucketOf(std::uint32_t hash, Same same) const;
+    std::uint32_t add(Name name, std::size_t bucket);
+
+    std::array<Seen, kSlots> seen_{};
+    /// Per number less one.
+    std::vector<Name> names_;
+    /// Open addressing over the names' hashes: a number, or 0 for an empty bucket.
+    std::vector<std::uint32_t> buckets_;
+    std::string scratch_;
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace qern::util::xml
