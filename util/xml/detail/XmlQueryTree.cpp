@@ -86,6 +86,7 @@ void XmlQueryTree::buildNode(Node& node, const XmlQuery& query, const XPath& par
         }
     }
     node.childrenFrom = node.pattern->hasGap() ? 0 : node.pattern->size();
+    if (node.childrenFrom != 0) node.stampedSize = node.childrenFrom;
     node.children.resize(query.children().size());
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         buildNode(node.children[i], query.children()[i], *node.pattern);
@@ -208,9 +209,8 @@ XmlMatches XmlQueryTree::takeMatches() {
 MatchResult XmlQueryTree::matchChild(const XPath& here, const Node& node, Node& child) {
     // Against a path longer than a pattern without gaps, the result depends only on the
     // path's steps up to the pattern's length.
-    const std::size_t size = child.pattern->size();
-    if (child.childrenFrom != size || size == 0 || here.size() <= size || size > stamps_.size() ||
-        stamps_[size - 1] == 0) {
+    const std::size_t size = child.stampedSize;
+    if (here.size() <= size || size > stamps_.size() || stamps_[size - 1] == 0) {
         return compareChild(here, node, child);
     }
     if (child.knownStamp == stamps_[size - 1]) return child.known;
@@ -244,28 +244,27 @@ MatchResult XmlQueryTree::compareChild(const XPath& here, const Node& node,
 
 bool XmlQueryTree::recordBelow(Node& node, const XPath& here, const char* start,
                                std::uint32_t length) {
-    bool recorded = false;
-    if (node.childrenByLead.empty() && node.unledChildren.empty()) {
-        for (Node& child : node.children) {
-            if (recordAt(node, child, here, start, length)) recorded = true;
-        }
-        return recorded;
-    }
-    const std::vector<std::size_t>* candidates = &node.unledChildren;
-    if (node.childrenFrom < here.size()) {
-        const std::uint32_t nameId = here[node.childrenFrom].nameId;
-        if (nameId == 0) {
-            // A path that the reader did not number: every child is compared.
-            for (Node& child : node.children) {
-                if (recordAt(node, child, here, start, length)) recorded = true;
+    // The children to compare, by index; all of them where null. One loop over either, so
+    // that the step into each child is made in one place and costs no call.
+    const std::vector<std::size_t>* candidates = nullptr;
+    if (!node.childrenByLead.empty() || !node.unledChildren.empty()) {
+        candidates = &node.unledChildren;
+        if (node.childrenFrom < here.size()) {
+            const std::uint32_t nameId = here[node.childrenFrom].nameId;
+            // A path that the reader did not number has every child compared.
+            if (nameId == 0) {
+                candidates = nullptr;
+            } else {
+                const auto found = node.childrenByLead.find(nameId);
+                if (found != node.childrenByLead.end()) candidates = &found->second;
             }
-            return recorded;
         }
-        const auto found = node.childrenByLead.find(nameId);
-        if (found != node.childrenByLead.end()) candidates = &found->second;
     }
-    for (const std::size_t i : *candidates) {
-        if (recordAt(node, node.children[i], here, start, length)) recorded = true;
+    const std::size_t count = candidates == nullptr ? node.children.size() : candidates->size();
+    bool recorded = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        Node& child = node.children[candidates == nullptr ? k : (*candidates)[k]];
+        if (recordAt(node, child, here, start, length)) recorded = true;
     }
     return recorded;
 }

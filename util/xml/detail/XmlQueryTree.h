@@ -95,6 +95,9 @@ private:
         /// stamp. Most ends lie below a record whose match was worked out at its first
         /// field.
         std::uint64_t knownStamp = 0;
+        /// The pattern's length where it has no gaps and some steps, so that what it gave
+        /// is kept; never reached by a path otherwise.
+        std::size_t stampedSize = static_cast<std::size_t>(-1);
         MatchResult known = MatchResult::None;
         /// For a node of many children: per number of a lead step's name, the children that
         /// a step of that name may match, in order, and those without a lead step, which any
