@@ -24,7 +24,7 @@ public:
     /// represent.
     std::uint32_t idOf(const XMLCh* units) {
         const Seen& seen = seen_[slotOf(units)];
-        if (seen.units == units && holds(units, name(seen.id))) return seen.id;
+        if (seen.units == units && holds(units, names_[seen.id - 1].units)) return seen.id;
         return lookUp(units);
     }
     /// The number of `name`, which gets one if it has none yet.
@@ -57,13 +57,24 @@ private:
         const std::uint64_t address = reinterpret_cast<std::uintptr_t>(units);
         return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15u) >> 56);
     }
-    // Only names of plain ASCII are looked up by their units, and a text that differs from
-    // one stops at its first other unit, which can be its end but never lies beyond.
-    static bool holds(const XMLCh* units, const std::string& name) {
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            if (units[i] != static_cast<unsigned char>(name[i])) return false;
+    // Only names of plain ASCII are remembered by address. A text that differs from the
+    // name stops at its first other unit, which can be its end but never lies beyond: a
+    // unit is read only once those before it agreed. Four at a time, since the check is
+    // made for every element.
+    static bool holds(const XMLCh* units, const std::basic_string<XMLCh>& name) {
+        const XMLCh* known = name.data();
+        const std::size_t size = name.size();
+        std::size_t i = 0;
+        for (; i + 4 <= size; i += 4) {
+            if (units[i] != known[i] || units[i + 1] != known[i + 1] ||
+                units[i + 2] != known[i + 2] || units[i + 3] != known[i + 3]) {
+                return false;
+            }
         }
-        return units[name.size()] == 0;
+        for (; i < size; ++i) {
+            if (units[i] != known[i]) return false;
+        }
+        return units[size] == 0;
     }
     std::uint32_t lookUp(const XMLCh* units);
     /// The bucket of the name of `hash` that `same` accepts, or the empty one where it
