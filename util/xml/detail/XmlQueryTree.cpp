@@ -149,6 +149,12 @@ void XmlQueryTree::linkNodes(Node& node) {
 void XmlQueryTree::nameLeads(Node& node) {
     for (Node& child : node.children) {
         if (child.leadStep != nullptr) child.leadId = names_.idOf(child.leadStep->name);
+        child.stepIds.clear();
+        if (child.matcherHandle == FollowedPath::kCompared) {
+            const XPath& pattern = *child.pattern;
+            for (std::size_t i = 0; i < pattern.size(); ++i)
+                child.stepIds.push_back(names_.idOf(pattern[i].name));
+        }
         nameLeads(child);
     }
     indexChildren(node);
@@ -236,10 +242,18 @@ MatchResult XmlQueryTree::compareChild(const XPath& here, const Node& node,
     if (child.matcherHandle != FollowedPath::kCompared) return matcher_.result(child.matcherHandle);
     if (lead == nullptr) return child.pattern->matchFrom(here, from);
     // Most children end with their lead step: what is left to compare is the length.
-    if (from + 1 == child.pattern->size()) {
-        return here.size() == from + 1 ? MatchResult::Full : MatchResult::Below;
+    const XPath& pattern = *child.pattern;
+    const std::size_t size = pattern.size();
+    if (from + 1 == size) return here.size() == from + 1 ? MatchResult::Full : MatchResult::Below;
+    // The pattern has no gaps here: the rest is compared step for step, by the numbers of
+    // the names, as far as the path has them.
+    if (here.size() < size) return MatchResult::None;
+    for (std::size_t i = from + 1; i < size; ++i) {
+        const XPathStep& place = here[i];
+        if (place.nameId == 0) return pattern.matchFrom(here, i);
+        if (place.nameId != child.stepIds[i] || !pattern[i].agrees(place)) return MatchResult::None;
     }
-    return child.pattern->matchFrom(here, from + 1);
+    return here.size() == size ? MatchResult::Full : MatchResult::Below;
 }
 
 bool XmlQueryTree::recordBelow(Node& node, const XPath& here, const char* start,

@@ -88,8 +88,10 @@ private:
         /// The step of this node's pattern that follows its parent's `childrenFrom`, when
         /// it names an element or attribute: most nodes are told apart by it alone.
         const XPathStep* leadStep = nullptr;
-        /// The number of the lead step's name.
+        /// The number of the lead step's name, and of each step's name of a pattern that is
+        /// compared step by step.
         std::uint32_t leadId = 0;
+        std::vector<std::uint32_t> stepIds;
         /// What a pattern without gaps gave against a longer path, which depends only on the
         /// path's first steps: it holds while the step at the pattern's length keeps its
         /// stamp. Most ends lie below a record whose match was worked out at its first
