@@ -217,31 +217,45 @@ std::uint32_t XmlSpanLocator::tagEndFrom(std::uint32_t tagStart) const {
     return limit;
 }
 
-std::uint32_t XmlSpanLocator::openNextElement() {
-    const std::uint32_t width = layout_.width;
-    std::uint32_t tagStart = 0;
-    std::uint32_t tagEnd = 0;
-    const char* const end = text_ + length_;
-    const char* const open =
-        width == 1 && cursor_ < length_ ? detail::findByte(text_ + cursor_, end, '<') : end;
-    if (end - open > 1 && open[1] != '!' && open[1] != '?') {
-        // Most tags are single bytes with nothing to skip before them: found here without
-        // the general way's calls.
-        const char* const close = afterTagBytes(open + 1, end);
-        tagStart = static_cast<std::uint32_t>(open - text_);
-        tagEnd = static_cast<std::uint32_t>(close - text_);
-        emptyPending_ = close - open >= 3 && close[-2] == '/' && close[-1] == '>';
-    } else {
-        tagStart = nextTag(cursor_);
-        tagEnd = tagEndFrom(tagStart);
-        emptyPending_ = tagEnd >= tagStart + 3 * width && unitAt(tagEnd - 2 * width) == '/' &&
-                        unitAt(tagEnd - width) == '>';
-    }
+inline std::uint32_t XmlSpanLocator::followStartTag(std::uint32_t tagStart, std::uint32_t tagEnd,
+                                                    bool empty) {
     tagStart_ = tagStart;
     tagEnd_ = tagEnd;
+    emptyPending_ = empty;
     cursor_ = tagEnd;
     contentStarts_.push_back(tagEnd);
     return tagEnd;
+}
+
+inline void XmlSpanLocator::followEndTag(std::uint32_t tagStart, std::uint32_t after,
+                                         XmlContentSpan& span) {
+    span.end = tagStart;
+    span.after = after;
+    span.start = contentStarts_.back();
+    span.length = span.start < span.end ? span.end - span.start : 0;
+    contentStarts_.pop_back();
+}
+
+std::uint32_t XmlSpanLocator::openNextElement() {
+    const char* const end = text_ + length_;
+    const char* const open =
+        layout_.width == 1 && cursor_ < length_ ? detail::findByte(text_ + cursor_, end, '<') : end;
+    if (end - open <= 1 || open[1] == '!' || open[1] == '?') return openElementPastOthers();
+    // Most tags are single bytes with nothing to skip before them: found here without the
+    // calls of the general way, and without the registers those calls would have to keep.
+    const char* const close = afterTagBytes(open + 1, end);
+    return followStartTag(static_cast<std::uint32_t>(open - text_),
+                          static_cast<std::uint32_t>(close - text_),
+                          close - open >= 3 && close[-2] == '/' && close[-1] == '>');
+}
+
+std::uint32_t XmlSpanLocator::openElementPastOthers() {
+    const std::uint32_t width = layout_.width;
+    const std::uint32_t tagStart = nextTag(cursor_);
+    const std::uint32_t tagEnd = tagEndFrom(tagStart);
+    return followStartTag(tagStart, tagEnd,
+                          tagEnd >= tagStart + 3 * width && unitAt(tagEnd - 2 * width) == '/' &&
+                              unitAt(tagEnd - width) == '>');
 }
 
 bool XmlSpanLocator::closeNextElement(XmlContentSpan& span) {
@@ -250,26 +264,24 @@ bool XmlSpanLocator::closeNextElement(XmlContentSpan& span) {
     const char* const open = layout_.width == 1 && !emptyPending_ && cursor_ < length_
                                  ? detail::findByte(text_ + cursor_, end, '<')
                                  : end;
-    if (end - open > 1 && open[1] == '/') {
-        // As below, for an end tag in single bytes with nothing to skip before it.
-        const char* const close = detail::findByte(open + 2, end, '>');
-        span.end = static_cast<std::uint32_t>(open - text_);
-        span.after = close == end ? length_ : static_cast<std::uint32_t>(close + 1 - text_);
-        cursor_ = span.after;
-    } else if (emptyPending_) {
+    if (end - open <= 1 || open[1] != '/') return closeElementPastOthers(span);
+    // As at a start tag, for an end tag in single bytes with nothing to skip before it.
+    const char* const close = detail::findByte(open + 2, end, '>');
+    cursor_ = close == end ? length_ : static_cast<std::uint32_t>(close + 1 - text_);
+    followEndTag(static_cast<std::uint32_t>(open - text_), cursor_, span);
+    return true;
+}
+
+bool XmlSpanLocator::closeElementPastOthers(XmlContentSpan& span) {
+    if (emptyPending_) {
         emptyPending_ = false;
-        span.end = tagStart_;
-        span.after = cursor_;
-    } else {
-        // An end tag holds no quote: its first ">" ends it.
-        span.end = nextTag(cursor_);
-        span.after =
-            std::min(find('>', span.end) + layout_.width, length_ - length_ % layout_.width);
-        cursor_ = span.after;
+        followEndTag(tagStart_, cursor_, span);
+        return true;
     }
-    span.start = contentStarts_.back();
-    span.length = span.start < span.end ? span.end - span.start : 0;
-    contentStarts_.pop_back();
+    // An end tag holds no quote: its first ">" ends it.
+    const std::uint32_t tagStart = nextTag(cursor_);
+    cursor_ = std::min(find('>', tagStart) + layout_.width, length_ - length_ % layout_.width);
+    followEndTag(tagStart, cursor_, span);
     return true;
 }
 

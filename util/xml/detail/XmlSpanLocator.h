@@ -128,6 +128,13 @@ private:
     std::uint32_t nextTagPastOthers(std::uint32_t from) const;
     std::uint32_t tagEndFrom(std::uint32_t tagStart) const;
     std::uint32_t afterDoctype(std::uint32_t at) const;
+    // The ways of `openNextElement` and `closeNextElement` for the tags that are not in
+    // single bytes or come after markup that is no tag, and for the end of an empty element.
+    std::uint32_t openElementPastOthers();
+    bool closeElementPastOthers(XmlContentSpan& span);
+    // What both ways keep of the tag they found.
+    std::uint32_t followStartTag(std::uint32_t tagStart, std::uint32_t tagEnd, bool empty);
+    void followEndTag(std::uint32_t tagStart, std::uint32_t after, XmlContentSpan& span);
 
     const char* text_ = nullptr;
     std::uint32_t length_ = 0;
