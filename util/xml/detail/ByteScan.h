@@ -10,9 +10,10 @@
 namespace qern::util::xml::detail {
 
 // Tags and the texts between them are mostly a few dozen bytes long, where the fixed cost
-// of a library call outweighs its speed, so the bytes are compared here, 16 at a time
-// where the processor has the instructions for it. No load reaches past `end`: the last
-// bytes of a range, fewer than a block, are compared one by one.
+// of a library call outweighs its speed, so the bytes are compared here, 16 at a time,
+// where the processor has the instructions for that; elsewhere a single byte is left to
+// memchr. No load reaches past `end`: the last bytes of a range, fewer than a block, are
+// compared one by one.
 
 #if defined(__SSE2__)
 inline __m128i blockAt(const char* at) {
