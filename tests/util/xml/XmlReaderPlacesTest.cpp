@@ -49,6 +49,12 @@ const std::vector<std::string>& documents() {
             "<a><!-- <b>no</b> \"'> --><b>1</b><?pi <b> ?><b><![CDATA[<b>]]]]></b></a>",
             "<a x=\"&gt;/>\" y='\"'><b z=\"/\">1</b><b z='>'/><b/></a>",
             "<a><b >1</b ><b\n\tx = '2' >3</b\n></a>",
+            // Tags and texts longer than the blocks of bytes the scans compare at once,
+            // with the quotes and the ">" of a value beyond the first block.
+            std::string("<Wurzelelement><Feldidentifikator mitLangemNamen=\"Zeile12 > 2\" ") +
+                "zweites='\"/>' drittes=\"'\">Ein Text, laenger als zwei Bloecke, mit > und " +
+                "\"Anfuehrung\" darin</Feldidentifikator><Leer   lang=\"x>y\"    />" +
+                "</Wurzelelement       >",
             std::string("<!DOCTYPE a [\n<!ENTITY e \"]>'\">\n<!-- ]> ' -->\n<?p ]>?>\n") +
                 "<!ATTLIST b x CDATA 'd>'>\n]>\n<a><b>&e;</b><b/><b x='1'>&e;&amp;</b></a>",
             "<!DOCTYPE a SYSTEM \"no[t]>\"><a><b>1</b></a>",

@@ -1,5 +1,7 @@
 #include "util/xml/detail/XmlSpanLocator.h"
 
+#include "util/xml/detail/ByteScan.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,6 +41,18 @@ std::uint32_t markLengthOf(const char* text, std::uint32_t length) {
     const bool little = byteIs(text, length, 0, 0xFF) && byteIs(text, length, 1, 0xFE);
     const bool big = byteIs(text, length, 0, 0xFE) && byteIs(text, length, 1, 0xFF);
     return little || big ? 2 : 0;
+}
+
+// After the ">" that ends the tag whose name begins at `at`, or `end`. Quoted values may
+// hold ">": the scan stops at the first ">" or quote, and goes on past a quote's partner.
+inline const char* afterTagBytes(const char* at, const char* end) {
+    for (;;) {
+        at = detail::findAnyByte(at, end, '>', '"', '\'');
+        if (at == end || *at == '>') return at == end ? end : at + 1;
+        at = detail::findByte(at + 1, end, *at);
+        if (at == end) return end;
+        ++at;
+    }
 }
 
 }  // namespace
@@ -87,6 +101,14 @@ std::uint32_t XmlSpanLocator::tagStartBefore(std::uint32_t end) const {
         if (unitAt(at) == '<') return at;
     }
     return end;
+}
+
+std::uint32_t XmlSpanLocator::find(std::uint32_t unit, std::uint32_t from) const {
+    if (layout_.width != 1) return findWide(unit, from);
+    if (from >= length_) return length_;
+    const char* const end = text_ + length_;
+    return static_cast<std::uint32_t>(detail::findByte(text_ + from, end, static_cast<char>(unit)) -
+                                      text_);
 }
 
 std::uint32_t XmlSpanLocator::findWide(std::uint32_t unit, std::uint32_t from) const {
@@ -147,6 +169,16 @@ std::uint32_t XmlSpanLocator::afterDoctype(std::uint32_t at) const {
     return limit;
 }
 
+std::uint32_t XmlSpanLocator::nextTag(std::uint32_t from) const {
+    if (layout_.width == 1 && from < length_) {
+        const char* const end = text_ + length_;
+        const char* const at = detail::findByte(text_ + from, end, '<');
+        if (end - at > 1 && at[1] != '!' && at[1] != '?')
+            return static_cast<std::uint32_t>(at - text_);
+    }
+    return nextTagPastOthers(from);
+}
+
 std::uint32_t XmlSpanLocator::nextTagPastOthers(std::uint32_t from) const {
     const std::uint32_t width = layout_.width;
     std::uint32_t at = find('<', from);
@@ -173,29 +205,9 @@ std::uint32_t XmlSpanLocator::tagEndFrom(std::uint32_t tagStart) const {
     const std::uint32_t width = layout_.width;
     const std::uint32_t limit = length_ - length_ % width;
     if (width == 1) {
-        // Most tags hold no quote: the first ">" ends them. The others are scanned on from
-        // their first quote, once, however many values they hold.
-        const std::uint32_t close = find('>', tagStart + 1);
-        if (close == length_) return length_;
-        const std::size_t span = close - tagStart - 1;
-        const auto* const doubleQuote =
-            static_cast<const char*>(std::memchr(text_ + tagStart + 1, '"', span));
-        const auto* const singleQuote =
-            static_cast<const char*>(std::memchr(text_ + tagStart + 1, '\'', span));
-        if (doubleQuote == nullptr && singleQuote == nullptr) return close + 1;
-        // Before the first quote there is neither a quote nor a ">".
-        const char* at = doubleQuote == nullptr   ? singleQuote
-                         : singleQuote == nullptr ? doubleQuote
-                                                  : std::min(doubleQuote, singleQuote);
-        const char* const end = text_ + length_;
-        for (; at < end; ++at) {
-            if (*at == '>') return static_cast<std::uint32_t>(at - text_) + 1;
-            if (*at != '"' && *at != '\'') continue;
-            at = static_cast<const char*>(
-                std::memchr(at + 1, *at, static_cast<std::size_t>(end - at - 1)));
-            if (at == nullptr) return length_;
-        }
-        return length_;
+        if (tagStart + 1 >= length_) return length_;
+        return static_cast<std::uint32_t>(afterTagBytes(text_ + tagStart + 1, text_ + length_) -
+                                          text_);
     }
     for (std::uint32_t at = tagStart + width; at < limit; at += width) {
         const std::uint32_t unit = unitAt(at);
@@ -205,35 +217,71 @@ std::uint32_t XmlSpanLocator::tagEndFrom(std::uint32_t tagStart) const {
     return limit;
 }
 
-std::uint32_t XmlSpanLocator::openNextElement() {
-    const std::uint32_t width = layout_.width;
-    const std::uint32_t tagStart = nextTag(cursor_);
-    const std::uint32_t tagEnd = tagEndFrom(tagStart);
-    emptyPending_ = tagEnd >= tagStart + 3 * width && unitAt(tagEnd - 2 * width) == '/' &&
-                    unitAt(tagEnd - width) == '>';
+inline std::uint32_t XmlSpanLocator::followStartTag(std::uint32_t tagStart, std::uint32_t tagEnd,
+                                                    bool empty) {
     tagStart_ = tagStart;
     tagEnd_ = tagEnd;
+    emptyPending_ = empty;
     cursor_ = tagEnd;
     contentStarts_.push_back(tagEnd);
     return tagEnd;
 }
 
-bool XmlSpanLocator::closeNextElement(XmlContentSpan& span) {
-    if (contentStarts_.empty()) return false;
-    if (emptyPending_) {
-        emptyPending_ = false;
-        span.end = tagStart_;
-        span.after = cursor_;
-    } else {
-        // An end tag holds no quote: its first ">" ends it.
-        span.end = nextTag(cursor_);
-        span.after =
-            std::min(find('>', span.end) + layout_.width, length_ - length_ % layout_.width);
-        cursor_ = span.after;
-    }
+inline void XmlSpanLocator::followEndTag(std::uint32_t tagStart, std::uint32_t after,
+                                         XmlContentSpan& span) {
+    span.end = tagStart;
+    span.after = after;
     span.start = contentStarts_.back();
     span.length = span.start < span.end ? span.end - span.start : 0;
     contentStarts_.pop_back();
+}
+
+std::uint32_t XmlSpanLocator::openNextElement() {
+    const char* const end = text_ + length_;
+    const char* const open =
+        layout_.width == 1 && cursor_ < length_ ? detail::findByte(text_ + cursor_, end, '<') : end;
+    if (end - open <= 1 || open[1] == '!' || open[1] == '?') return openElementPastOthers();
+    // Most tags are single bytes with nothing to skip before them: found here without the
+    // calls of the general way, and without the registers those calls would have to keep.
+    const char* const close = afterTagBytes(open + 1, end);
+    return followStartTag(static_cast<std::uint32_t>(open - text_),
+                          static_cast<std::uint32_t>(close - text_),
+                          close - open >= 3 && close[-2] == '/' && close[-1] == '>');
+}
+
+std::uint32_t XmlSpanLocator::openElementPastOthers() {
+    const std::uint32_t width = layout_.width;
+    const std::uint32_t tagStart = nextTag(cursor_);
+    const std::uint32_t tagEnd = tagEndFrom(tagStart);
+    return followStartTag(tagStart, tagEnd,
+                          tagEnd >= tagStart + 3 * width && unitAt(tagEnd - 2 * width) == '/' &&
+                              unitAt(tagEnd - width) == '>');
+}
+
+bool XmlSpanLocator::closeNextElement(XmlContentSpan& span) {
+    if (contentStarts_.empty()) return false;
+    const char* const end = text_ + length_;
+    const char* const open = layout_.width == 1 && !emptyPending_ && cursor_ < length_
+                                 ? detail::findByte(text_ + cursor_, end, '<')
+                                 : end;
+    if (end - open <= 1 || open[1] != '/') return closeElementPastOthers(span);
+    // As at a start tag, for an end tag in single bytes with nothing to skip before it.
+    const char* const close = detail::findByte(open + 2, end, '>');
+    cursor_ = close == end ? length_ : static_cast<std::uint32_t>(close + 1 - text_);
+    followEndTag(static_cast<std::uint32_t>(open - text_), cursor_, span);
+    return true;
+}
+
+bool XmlSpanLocator::closeElementPastOthers(XmlContentSpan& span) {
+    if (emptyPending_) {
+        emptyPending_ = false;
+        followEndTag(tagStart_, cursor_, span);
+        return true;
+    }
+    // An end tag holds no quote: its first ">" ends it.
+    const std::uint32_t tagStart = nextTag(cursor_);
+    cursor_ = std::min(find('>', tagStart) + layout_.width, length_ - length_ % layout_.width);
+    followEndTag(tagStart, cursor_, span);
     return true;
 }
 

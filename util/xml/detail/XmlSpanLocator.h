@@ -118,31 +118,23 @@ private:
     }
     void settleOffsetBase(std::uint32_t tagEnd);
     // The next `unit` from `from` on, or the end of the text.
-    std::uint32_t find(std::uint32_t unit, std::uint32_t from) const {
-        if (layout_.width != 1) return findWide(unit, from);
-        if (from >= length_) return length_;
-        const void* found = std::memchr(text_ + from, static_cast<int>(unit), length_ - from);
-        return found == nullptr
-                   ? length_
-                   : static_cast<std::uint32_t>(static_cast<const char*>(found) - text_);
-    }
+    std::uint32_t find(std::uint32_t unit, std::uint32_t from) const;
     std::uint32_t findWide(std::uint32_t unit, std::uint32_t from) const;
     std::uint32_t after(const char* ascii, std::uint32_t from) const;
     bool unitsAre(std::uint32_t at, const char* ascii) const;
     // The "<" of the next tag from `from` on, start or end tag, past the markup that is no
     // tag; the end of the text when there is none.
-    std::uint32_t nextTag(std::uint32_t from) const {
-        if (layout_.width == 1 && from < length_) {
-            const auto* at =
-                static_cast<const char*>(std::memchr(text_ + from, '<', length_ - from));
-            if (at != nullptr && at + 1 < text_ + length_ && at[1] != '!' && at[1] != '?')
-                return static_cast<std::uint32_t>(at - text_);
-        }
-        return nextTagPastOthers(from);
-    }
+    std::uint32_t nextTag(std::uint32_t from) const;
     std::uint32_t nextTagPastOthers(std::uint32_t from) const;
     std::uint32_t tagEndFrom(std::uint32_t tagStart) const;
     std::uint32_t afterDoctype(std::uint32_t at) const;
+    // The ways of `openNextElement` and `closeNextElement` for the tags that are not in
+    // single bytes or come after markup that is no tag, and for the end of an empty element.
+    std::uint32_t openElementPastOthers();
+    bool closeElementPastOthers(XmlContentSpan& span);
+    // What both ways keep of the tag they found.
+    std::uint32_t followStartTag(std::uint32_t tagStart, std::uint32_t tagEnd, bool empty);
+    void followEndTag(std::uint32_t tagStart, std::uint32_t after, XmlContentSpan& span);
 
     const char* text_ = nullptr;
     std::uint32_t length_ = 0;
