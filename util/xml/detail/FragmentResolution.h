@@ -21,6 +21,12 @@ std::string resolveXmlFragment(const std::string& path, const char* start, std::
                                const XmlValueTranscoder& transcoder,
                                const XmlDeclaredEntities* entities = nullptr);
 
+/// `resolveXmlFragment` written into `value`, for callers that read many values into
+/// strings of their own; `value` is in no particular state when it throws.
+void resolveXmlFragmentInto(const std::string& path, const char* start, std::uint32_t length,
+                            const XmlValueTranscoder& transcoder,
+                            const XmlDeclaredEntities* entities, std::string& value);
+
 /// `resolveXmlFragment` always by the parse, also where the fragment's bytes stand for
 /// themselves and are taken as they are.
 std::string parseXmlFragment(const std::string& path, const char* start, std::uint32_t length,
