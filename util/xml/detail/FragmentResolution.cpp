@@ -152,21 +152,11 @@ void appendDeclarations(const XmlDeclaredEntities& entities, const char* start,
 std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
                                const XmlValueTranscoder& transcoder,
                                const XmlDeclaredEntities* entities) {
+    // Most values are plain text, or nearly so, and are decoded directly: a parse per value
+    // would cost microseconds each.
     std::string value;
     resolveXmlFragmentInto(path, start, length, transcoder, entities, value);
     return value;
-}
-
-void resolveXmlFragmentInto(const std::string& path, const char* start, std::uint32_t length,
-                            const XmlValueTranscoder& transcoder,
-                            const XmlDeclaredEntities* entities, std::string& value) {
-    // Most values are plain text, or nearly so, and are decoded here: a parse per value
-    // would cost microseconds each.
-    if (length == 0) {
-        value.clear();
-    } else if (!detail::resolveDirectly(start, length, transcoder, entities, value)) {
-        value = parseXmlFragment(path, start, length, transcoder, entities);
-    }
 }
 
 std::string parseXmlFragment(const std::string& path, const char* start, std::uint32_t length,
