@@ -30,13 +30,17 @@ XmlQuery recordQuery(const char* element, bool hint, FieldHandles& handles) {
 
 void appendRecords(const XmlReadResult& result, std::int32_t handle, const FieldHandles& fields,
                    std::vector<ValidationMessage>& messages) {
-    messages.reserve(messages.size() + result.count(handle));
-    for (const auto& record : result.subResults(handle)) {
-        ValidationMessage message;
+    // A document may hold many thousands of records: their values go straight into the
+    // messages, without a result per record. A value that can't be resolved fails the
+    // whole read, so a message left half filled is never seen.
+    const std::size_t count = result.groupCount(handle);
+    messages.reserve(messages.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const XmlReadResult::Group record = result.group(handle, i);
+        ValidationMessage& message = messages.emplace_back();
         for (std::size_t k = 0; k < validationFields.size(); ++k) {
-            message.*validationFields[k].member = record.value(fields[k]);
+            record.value(fields[k], message.*validationFields[k].member);
         }
-        messages.push_back(std::move(message));
     }
 }
 

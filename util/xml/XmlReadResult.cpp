@@ -71,9 +71,9 @@ std::int32_t XmlReadResult::indexOf(const std::string& path) const {
     return -1;
 }
 
-const XmlMatchEntry* XmlReadResult::entry(std::int32_t handle) const {
-    if (handle < 0 || static_cast<std::size_t>(handle) >= entries_->size()) return nullptr;
-    return &(*entries_)[static_cast<std::size_t>(handle)];
+const XmlMatchEntry* XmlReadResult::entryIn(const XmlMatchGroup& entries, std::int32_t handle) {
+    if (handle < 0 || static_cast<std::size_t>(handle) >= entries.size()) return nullptr;
+    return &entries[static_cast<std::size_t>(handle)];
 }
 
 bool XmlReadResult::found(std::int32_t handle) const {
@@ -86,17 +86,31 @@ std::size_t XmlReadResult::count(std::int32_t handle) const {
     return e == nullptr ? 0 : e->matches.size();
 }
 
-std::string XmlReadResult::resolve(const XmlMatchEntry& e, const XmlFragment& fragment) const {
-    if (!transcoder_) throw XmlNoValueTranscoderError(errorText_);
+void XmlReadResult::resolve(const XmlMatchEntry& e, const XmlFragment& fragment,
+                            const std::string& errorText, std::string& out) const {
+    if (!transcoder_) throw XmlNoValueTranscoderError(errorText);
     static const std::string none;
-    return resolveXmlFragment(e.path ? *e.path : none, fragment.start, fragment.length,
-                              *transcoder_, storage_->entities.get());
+    resolveXmlFragmentInto(e.path ? *e.path : none, fragment.start, fragment.length, *transcoder_,
+                           storage_->entities.get(), out);
+}
+
+void XmlReadResult::firstValue(const XmlMatchEntry* e, const std::string& errorText,
+                               std::string& out) const {
+    if (e == nullptr || e->matches.empty()) {
+        out.clear();
+    } else {
+        resolve(*e, e->matches.front(), errorText, out);
+    }
 }
 
 std::string XmlReadResult::value(std::int32_t handle) const {
-    const XmlMatchEntry* e = entry(handle);
-    if (e == nullptr || e->matches.empty()) return std::string();
-    return resolve(*e, e->matches.front());
+    std::string resolved;
+    value(handle, resolved);
+    return resolved;
+}
+
+void XmlReadResult::value(std::int32_t handle, std::string& out) const {
+    firstValue(entry(handle), errorText_, out);
 }
 
 std::vector<std::string> XmlReadResult::values(std::int32_t handle) const {
@@ -105,7 +119,7 @@ std::vector<std::string> XmlReadResult::values(std::int32_t handle) const {
     if (e == nullptr) return resolved;
     resolved.reserve(e->matches.size());
     for (std::size_t i = 0; i < e->matches.size(); ++i)
-        resolved.push_back(resolve(*e, e->matches[i]));
+        resolve(*e, e->matches[i], errorText_, resolved.emplace_back());
     return resolved;
 }
 
@@ -126,9 +140,7 @@ std::vector<XmlReadResult> XmlReadResult::subResults(std::int32_t handle) const 
     std::vector<XmlReadResult> groups;
     const XmlMatchEntry* e = entry(handle);
     if (e == nullptr) return groups;
-    // A query with a limit still opens a group for child matches inside its matches beyond
-    // the limit; those groups belong to no recorded match.
-    const std::size_t count = std::min(e->groups.size(), e->matches.size());
+    const std::size_t count = groupCount(handle);
     groups.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
         groups.push_back(XmlReadResult(*this, e->groups[i]));
@@ -141,6 +153,25 @@ XmlReadResult XmlReadResult::subResult(std::int32_t handle) const {
         return error(ErrorKind::NoResults, "No results", encodingDeclared_);
     }
     return XmlReadResult(*this, e->groups.front());
+}
+
+std::size_t XmlReadResult::groupCount(std::int32_t handle) const {
+    const XmlMatchEntry* e = entry(handle);
+    // A query with a limit still opens a group for child matches inside its matches beyond
+    // the limit; those groups belong to no recorded match.
+    return e == nullptr ? 0 : std::min(e->groups.size(), e->matches.size());
+}
+
+XmlReadResult::Group XmlReadResult::group(std::int32_t handle, std::size_t index) const {
+    if (index >= groupCount(handle)) return Group(*this, nullptr);
+    return Group(*this, &entry(handle)->groups[index]);
+}
+
+void XmlReadResult::Group::value(std::int32_t child, std::string& out) const {
+    // A group's result carries no error text of its own.
+    static const std::string noErrorText;
+    result_->firstValue(entries_ == nullptr ? nullptr : entryIn(*entries_, child), noErrorText,
+                        out);
 }
 
 std::string XmlReadResult::prefixFor(const std::string& uri) const {

@@ -68,6 +68,9 @@ public:
     /// can't be resolved throws `XmlValueError` "Fehler beim Aufl\xF6sen der XML-Daten ...";
     /// a result whose read made no value transcoder throws `XmlNoValueTranscoderError`.
     std::string value(std::int32_t handle) const;
+    /// `value` written into `out`, for callers that read many values into strings of their
+    /// own; `out` is in no particular state when it throws.
+    void value(std::int32_t handle, std::string& out) const;
     std::vector<std::string> values(std::int32_t handle) const;
     /// The raw span of the first match; false if none.
     bool fragment(std::int32_t handle, const char*& start, std::uint32_t& length) const;
@@ -77,6 +80,26 @@ public:
     std::vector<XmlReadResult> subResults(std::int32_t handle) const;
     /// The first of `subResults`, or an error result of kind 5, "No results".
     XmlReadResult subResult(std::int32_t handle) const;
+    /// One of `subResults` read without a result of its own, for documents of many
+    /// records. It points into the result it came from, which must outlive it.
+    class Group {
+    public:
+        /// `value(child, out)` of the sub-result.
+        void value(std::int32_t child, std::string& out) const;
+
+    private:
+        friend class XmlReadResult;
+        Group(const XmlReadResult& result, const XmlMatchGroup* entries)
+            : result_(&result), entries_(entries) {}
+
+        const XmlReadResult* result_;
+        /// Null for a group that holds no values.
+        const XmlMatchGroup* entries_;
+    };
+    /// The number of `subResults`.
+    std::size_t groupCount(std::int32_t handle) const;
+    /// The `index`-th of `subResults` as a `Group`; one from `groupCount` on holds no values.
+    Group group(std::int32_t handle, std::size_t index) const;
 
     bool found(const std::string& path) const { return found(indexOf(path)); }
     std::size_t count(const std::string& path) const { return count(indexOf(path)); }
@@ -111,8 +134,14 @@ private:
     /// The result of one group of `parent`'s read.
     XmlReadResult(const XmlReadResult& parent, const XmlMatchGroup& group);
 
-    const XmlMatchEntry* entry(std::int32_t handle) const;
-    std::string resolve(const XmlMatchEntry& entry, const XmlFragment& fragment) const;
+    static const XmlMatchEntry* entryIn(const XmlMatchGroup& entries, std::int32_t handle);
+    const XmlMatchEntry* entry(std::int32_t handle) const { return entryIn(*entries_, handle); }
+    /// The value of the first match of `entry`, or "", as a result whose error text is
+    /// `errorText` resolves it.
+    void firstValue(const XmlMatchEntry* entry, const std::string& errorText,
+                    std::string& out) const;
+    void resolve(const XmlMatchEntry& entry, const XmlFragment& fragment,
+                 const std::string& errorText, std::string& out) const;
 
     std::shared_ptr<const XmlMatches> storage_;
     const XmlMatchGroup* entries_ = nullptr;

@@ -138,6 +138,50 @@ TEST(DirectValueTest, LeavesToTheParseWhatItCantDecideForCertain) {
     }
 }
 
+// A value is copied in runs of plain bytes: whatever needs more than a copy must be found
+// wherever it lies, at the start, in the middle or at the end, and the runs around it kept.
+TEST(DirectValueTest, FindsWhatNeedsMoreThanACopyAnywhereInAValue) {
+    const auto latin9 = transcoder("ISO-8859-15", "ISO-8859-15");
+    const auto fromUtf8 = transcoder("UTF-8", "ISO-8859-15");
+    ASSERT_TRUE(latin9 && fromUtf8);
+    const struct {
+        const XmlValueTranscoder* pair;
+        std::string inserted;
+        bool direct;
+    } cases[] = {
+        {latin9.get(), "&amp;", true},
+        {latin9.get(), "&#x20AC;", true},
+        {latin9.get(), "\r\n", true},
+        {latin9.get(), "\t\n", true},
+        {latin9.get(), ">", true},
+        {latin9.get(), "]]", true},
+        {latin9.get(), "\xA4\xFF", true},
+        {latin9.get(), "\x7F", true},
+        {latin9.get(), "<b/>", false},
+        {latin9.get(), "<", false},
+        {latin9.get(), "]]>", false},
+        {latin9.get(), "\x01", false},
+        {latin9.get(), "&nbsp;", false},
+        {fromUtf8.get(), "\xC3\xBC", true},
+        {fromUtf8.get(), "\xE2\x82\xAC", true},
+        {fromUtf8.get(), "\xFC", false},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (const std::size_t after : {0, 1, 7, 8, 9}) {
+                const std::string fragment =
+                    std::string(before, 'x') + c.inserted + std::string(after, 'y');
+                SCOPED_TRACE(fragment);
+                std::string value;
+                EXPECT_EQ(direct(fragment, *c.pair, value), c.direct);
+                if (c.direct) {
+                    EXPECT_EQ(value, parsed(fragment, *c.pair));
+                }
+            }
+        }
+    }
+}
+
 // A document may declare the predefined names again; the parse then resolves them by the
 // declaration, so the direct road must not answer for them.
 TEST(DirectValueTest, PredefinedNamesThatTheDocumentDeclaresGoToTheParse) {

@@ -332,5 +332,83 @@ TEST(XmlReadResultTest, AResultWithoutValueTranscoderRefusesItsValuesByType) {
     QERN_EXPECT_THROW_MESSAGE(result.values("/A"), XmlNoValueTranscoderError, message);
 }
 
+// A group answers as the sub-result it stands for, also where that has no value or is none
+// at all, and never keeps what the string held before.
+TEST(XmlReadResultTest, GroupsGiveTheValuesOfTheirSubResults) {
+    // The fourth record lies beyond the limit; its children still open a group.
+    const std::string text =
+        "<Q><R><N>1</N><T>a &amp; b</T></R><R><T>zwei</T></R><R><N>3</N><N>x</N></R>"
+        "<R><N>4</N></R></Q>";
+    XmlQuery records("/Q/R", 3);
+    const std::int32_t n = records.add(XmlQuery("N", -1));
+    const std::int32_t t = records.add(XmlQuery("T", -1));
+    XmlQuery root;
+    const std::int32_t handle = root.add(records);
+    const std::int32_t firstText = root.add(XmlQuery("/Q/R/T", 1));
+    const XmlReadResult result = readXml(text, root, "", nullptr, "ISO-8859-15");
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+
+    const std::vector<std::vector<std::string>> want = {{"1", "a & b"}, {"", "zwei"}, {"3", ""}};
+    const std::vector<XmlReadResult> subResults = result.subResults(handle);
+    ASSERT_EQ(result.groupCount(handle), want.size());
+    ASSERT_EQ(subResults.size(), want.size());
+    const std::string stale = "what the string held before, longer than its own room";
+    for (std::size_t i = 0; i < want.size() + 2; ++i) {
+        for (const std::int32_t child : {n, t, std::int32_t{7}, std::int32_t{-1}}) {
+            SCOPED_TRACE(std::to_string(i) + "/" + std::to_string(child));
+            std::string value = stale;
+            result.group(handle, i).value(child, value);
+            const bool known = i < want.size() && (child == n || child == t);
+            EXPECT_EQ(value, known ? want[i][child == n ? 0 : 1] : "");
+            if (i < subResults.size()) {
+                EXPECT_EQ(value, subResults[i].value(child));
+            }
+        }
+    }
+    EXPECT_EQ(result.groupCount(firstText), 0u);
+    EXPECT_EQ(result.groupCount(-1), 0u);
+
+    // A record's own value ends at its first child, which the parse finds.
+    const struct {
+        std::int32_t handle;
+        const char* want;
+    } values[] = {{firstText, "a & b"}, {handle, ""}, {-1, ""}, {99, ""}};
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.handle);
+        std::string value = stale;
+        result.value(v.handle, value);
+        EXPECT_EQ(value, v.want);
+        EXPECT_EQ(value, result.value(v.handle));
+    }
+}
+
+// A group of a result without value transcoder refuses its values as its sub-result does.
+TEST(XmlReadResultTest, GroupsOfAResultWithoutValueTranscoderRefuseTheirValues) {
+    const std::string text = "<R><N>x</N></R>";
+    XmlMatches matches;
+    matches.paths.push_back(std::make_shared<const std::string>("/R"));
+    matches.paths.push_back(std::make_shared<const std::string>("/R/N"));
+    matches.entries.resize(1);
+    XmlMatchEntry& record = matches.entries[0];
+    record.path = matches.paths[0].get();
+    record.matches.push_back(XmlFragment{text.data() + 3, 8});
+    record.groups.emplace_back(1);
+    record.groups[0][0].path = matches.paths[1].get();
+    record.groups[0][0].matches.push_back(XmlFragment{text.data() + 6, 1});
+    XmlReadResult result = XmlReadResultFactory::make(std::move(matches), nullptr, {}, false);
+    XmlReadResultFactory::setError(result, XmlReadResult::ErrorKind::WrongEncoding, "kein");
+
+    std::string refusal = "none";
+    try {
+        result.subResults(0).at(0).value(0);
+    } catch (const XmlNoValueTranscoderError& e) {
+        refusal = e.what();
+    }
+    EXPECT_NE(refusal, "none");
+    std::string value;
+    QERN_EXPECT_THROW_MESSAGE(result.group(0, 0).value(0, value), XmlNoValueTranscoderError,
+                              refusal);
+}
+
 }  // namespace
 }  // namespace qern::util::xml

@@ -443,11 +443,17 @@ void compare(const XmlReadResult& result, std::int32_t handle, const Expected& e
     }
     const std::vector<XmlReadResult> groups = result.subResults(handle);
     ASSERT_EQ(groups.size(), expected.groups.size());
+    ASSERT_EQ(result.groupCount(handle), expected.groups.size());
+    std::string groupValue = "left from before";
     for (std::size_t k = 0; k < groups.size(); ++k) {
         SCOPED_TRACE("group " + std::to_string(k));
         for (std::size_t c = 0; c < expected.groups[k].size(); ++c) {
             SCOPED_TRACE("child " + std::to_string(c));
-            compare(groups[k], static_cast<std::int32_t>(c), expected.groups[k][c], text);
+            const auto child = static_cast<std::int32_t>(c);
+            compare(groups[k], child, expected.groups[k][c], text);
+            // One string for all values, as a reader of many records keeps it.
+            result.group(handle, k).value(child, groupValue);
+            EXPECT_EQ(groupValue, groups[k].value(child));
         }
     }
 }

@@ -108,13 +108,19 @@ bool resolveDirectly(const char* start, std::uint32_t length, const XmlValueTran
     const Charset output = transcoder.outputCharset();
     if (source == Charset::Other || output == Charset::Other) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(start);
+    std::uint32_t at = transcoder.plainRunEnd(bytes, 0, length);
+    // Most values are such a run, which is their value. Made in place and moved, which for
+    // the short values most are costs less than an assignment.
+    if (at == length) {
+        value = std::string(start, length);
+        return true;
+    }
     value.clear();
     value.reserve(length);
     // Bytes from `copied` on stand for themselves and go out in one piece.
     std::uint32_t copied = 0;
     const auto flush = [&](std::uint32_t to) { value.append(start + copied, to - copied); };
-    std::uint32_t at = 0;
-    while (at < length) {
+    for (; at < length; at = transcoder.plainRunEnd(bytes, at, length)) {
         switch (kByteKinds[bytes[at]]) {
             case ByteKind::Plain:
                 ++at;

@@ -152,12 +152,11 @@ void appendDeclarations(const XmlDeclaredEntities& entities, const char* start,
 std::string resolveXmlFragment(const std::string& path, const char* start, std::uint32_t length,
                                const XmlValueTranscoder& transcoder,
                                const XmlDeclaredEntities* entities) {
-    if (length == 0) return std::string();
-    // Most values are plain text; a parse per value would cost microseconds each.
-    if (transcoder.standsForItself(start, length)) return std::string(start, length);
+    // Most values are plain text, or nearly so, and are decoded directly: a parse per value
+    // would cost microseconds each.
     std::string value;
-    if (detail::resolveDirectly(start, length, transcoder, entities, value)) return value;
-    return parseXmlFragment(path, start, length, transcoder, entities);
+    resolveXmlFragmentInto(path, start, length, transcoder, entities, value);
+    return value;
 }
 
 std::string parseXmlFragment(const std::string& path, const char* start, std::uint32_t length,

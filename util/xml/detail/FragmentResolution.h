@@ -1,13 +1,13 @@
 #pragma once
 
 #include "util/xml/XmlMatch.h"
+#include "util/xml/detail/DirectValue.h"
+#include "util/xml/detail/XmlValueTranscoder.h"
 
 #include <cstdint>
 #include <string>
 
 namespace qern::util::xml {
-
-class XmlValueTranscoder;
 
 /// The text of a fragment of a read document, parsed as "<r>" fragment "</r>" in the
 /// encoding the document was decoded with and delivered in the transcoder's output
@@ -26,5 +26,20 @@ std::string resolveXmlFragment(const std::string& path, const char* start, std::
 std::string parseXmlFragment(const std::string& path, const char* start, std::uint32_t length,
                              const XmlValueTranscoder& transcoder,
                              const XmlDeclaredEntities* entities = nullptr);
+
+/// `resolveXmlFragment` written into `value`, for callers that read many values into
+/// strings of their own; `value` is in no particular state when it throws.
+inline void resolveXmlFragmentInto(const std::string& path, const char* start, std::uint32_t length,
+                                   const XmlValueTranscoder& transcoder,
+                                   const XmlDeclaredEntities* entities, std::string& value) {
+    // Most values are bytes that stand for themselves, taken here without a call; a few need
+    // decoding, and fewer still the parse.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(start);
+    if (transcoder.plainRunEnd(bytes, 0, length) == length) {
+        value = std::string(start, length);
+    } else if (!detail::resolveDirectly(start, length, transcoder, entities, value)) {
+        value = parseXmlFragment(path, start, length, transcoder, entities);
+    }
+}
 
 }  // namespace qern::util::xml

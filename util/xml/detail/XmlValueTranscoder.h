@@ -43,6 +43,14 @@ public:
     /// no "]]>" (which it would refuse), and every byte the same character in the source
     /// and the output encoding.
     bool standsForItself(const char* start, std::uint32_t length) const;
+    /// The end of the run of bytes from `at` on that stand for themselves wherever they
+    /// are (">" is not one of them): `length`, or the first byte that isn't.
+    std::uint32_t plainRunEnd(const unsigned char* bytes, std::uint32_t at,
+                              std::uint32_t length) const {
+        while (at < length && bytes_[bytes[at]] == ByteKind::Plain)
+            ++at;
+        return at;
+    }
     /// Whether a byte from 0x80 up is the same character in the source and the output
     /// encoding, so that it is copied as it is.
     bool keepsHighByte(unsigned char byte) const { return bytes_[byte] == ByteKind::Plain; }
