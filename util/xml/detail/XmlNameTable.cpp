@@ -44,6 +44,13 @@ std::uint32_t XmlNameTable::idOf(const std::string& name) {
 }
 
 std::uint32_t XmlNameTable::lookUp(const XMLCh* units) {
+    if (last_ != 0) {
+        const std::uint32_t guess = names_[last_ - 1].next;
+        if (guess != 0 && holds(units, names_[guess - 1].units)) {
+            seen_[slotOf(units)] = Seen{units, guess};
+            return guess;
+        }
+    }
     std::uint32_t hash = kHashStart;
     XMLCh all = 0;
     std::size_t length = 0;
@@ -96,6 +103,7 @@ bool XmlNameTable::clearIfFull() {
     seen_.fill(Seen{});
     names_.clear();
     buckets_.clear();
+    last_ = 0;
     ++generation_;
     return true;
 }

@@ -16,7 +16,9 @@ namespace qern::util::xml {
 /// The parser mostly hands the text of a name it has handed before at the same address:
 /// a name is looked up by its address first and taken from there only while the text
 /// there is still that name's, so that an address whose text has changed costs a lookup
-/// by the text and nothing else.
+/// by the text and nothing else. A new document's parser hands its names at new addresses;
+/// the names of a header come in the same order in every document, though, so a name is
+/// next looked for as the one that followed the last name the last time.
 class XmlNameTable {
 public:
     /// The number of the 0-terminated parser name `units`, converted as
@@ -24,8 +26,12 @@ public:
     /// represent.
     std::uint32_t idOf(const XMLCh* units) {
         const Seen& seen = seen_[slotOf(units)];
-        if (seen.units == units && holds(units, names_[seen.id - 1].units)) return seen.id;
-        return lookUp(units);
+        const std::uint32_t id = seen.units == units && holds(units, names_[seen.id - 1].units)
+                                     ? seen.id
+                                     : lookUp(units);
+        if (last_ != 0) names_[last_ - 1].next = id;
+        last_ = id;
+        return id;
     }
     /// The number of `name`, which gets one if it has none yet.
     std::uint32_t idOf(const std::string& name);
@@ -47,6 +53,9 @@ private:
         /// The parser's units of a name of plain ASCII; empty for any other.
         std::basic_string<XMLCh> units;
         std::uint32_t hash;
+        /// The number of the name the parser handed after this one the last time, 0 for
+        /// none.
+        std::uint32_t next = 0;
     };
     // A slot per value of the mixed address's top byte.
     static constexpr std::size_t kSlots = 256;
@@ -89,6 +98,8 @@ private:
     /// Open addressing over the names' hashes: a number, or 0 for an empty bucket.
     std::vector<std::uint32_t> buckets_;
     std::string scratch_;
+    /// The number of the name the parser handed last.
+    std::uint32_t last_ = 0;
     std::uint64_t generation_ = 0;
 };
 
