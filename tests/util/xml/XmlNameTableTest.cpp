@@ -46,6 +46,29 @@ TEST(XmlNameTableTest, AnAddressGivesTheNumberOfTheTextItHoldsNow) {
     EXPECT_EQ(names.idOf(std::string("id")), ids[6]);
 }
 
+// Each document's parser hands its names at new addresses, mostly in the order of the last
+// document: a name is looked for as the one that followed the last, and only taken so when
+// its text is that name's.
+TEST(XmlNameTableTest, ANameThatFollowsAnotherThanLastTimeGetsItsOwnNumber) {
+    const std::vector<std::vector<std::string>> documents = {
+        {"Kopf", "Empfaenger", "id"},
+        {"Kopf", "Empfaenger", "id"},
+        {"Kopf", "Empfaengerin", "id"},
+        {"Kopf", "Empfaenge", "Kopf", "id", "Empfaenger"},
+    };
+    XmlNameTable names;
+    for (const auto& document : documents) {
+        // Units of their own per document, so that no address is met again.
+        std::vector<Units> held;
+        for (const std::string& name : document) {
+            held.push_back(units(name));
+            const std::uint32_t id = names.idOf(held.back().c_str());
+            EXPECT_EQ(names.name(id), name);
+            EXPECT_EQ(names.idOf(name), id);
+        }
+    }
+}
+
 TEST(XmlNameTableTest, NamesBeyondAsciiAreConvertedAsEverywhereElse) {
     struct Case {
         Units units;
