@@ -161,24 +161,34 @@ void XmlQueryTree::nameLeads(Node& node) {
 }
 
 void XmlQueryTree::indexChildren(Node& node) {
-    // A few children are compared one after the other sooner than a name is looked up.
+    // A few children are compared one after the other sooner than a name is looked up; the
+    // numbers of names that a state has met are few, bar in a document of many thousands.
     constexpr std::size_t kIndexedFrom = 4;
-    node.childrenByLead.clear();
+    constexpr std::uint32_t kIndexedIds = 1u << 16;
+    node.indexed = false;
+    node.leadLists.clear();
+    node.ledChildren.clear();
     node.unledChildren.clear();
     if (node.children.size() < kIndexedFrom) return;
+    for (const Node& child : node.children) {
+        if (child.leadStep != nullptr && child.leadId >= kIndexedIds) return;
+    }
+    node.indexed = true;
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         const Node& child = node.children[i];
         if (child.leadStep == nullptr) {
             node.unledChildren.push_back(i);
-            for (auto& named : node.childrenByLead)
-                named.second.push_back(i);
-        } else {
-            auto found = node.childrenByLead.find(child.leadId);
-            if (found == node.childrenByLead.end()) {
-                found = node.childrenByLead.emplace(child.leadId, node.unledChildren).first;
-            }
-            found->second.push_back(i);
+            for (auto& led : node.ledChildren)
+                led.push_back(i);
+            continue;
         }
+        if (child.leadId >= node.leadLists.size()) node.leadLists.resize(child.leadId + 1, 0);
+        std::uint32_t& list = node.leadLists[child.leadId];
+        if (list == 0) {
+            node.ledChildren.push_back(node.unledChildren);
+            list = static_cast<std::uint32_t>(node.ledChildren.size());
+        }
+        node.ledChildren[list - 1].push_back(i);
     }
 }
 
@@ -261,7 +271,7 @@ bool XmlQueryTree::recordBelow(Node& node, const XPath& here, const char* start,
     // The children to compare, by index; all of them where null. One loop over either, so
     // that the step into each child is made in one place and costs no call.
     const std::vector<std::size_t>* candidates = nullptr;
-    if (!node.childrenByLead.empty() || !node.unledChildren.empty()) {
+    if (node.indexed) {
         candidates = &node.unledChildren;
         if (node.childrenFrom < here.size()) {
             const std::uint32_t nameId = here[node.childrenFrom].nameId;
@@ -269,8 +279,9 @@ bool XmlQueryTree::recordBelow(Node& node, const XPath& here, const char* start,
             if (nameId == 0) {
                 candidates = nullptr;
             } else {
-                const auto found = node.childrenByLead.find(nameId);
-                if (found != node.childrenByLead.end()) candidates = &found->second;
+                const std::uint32_t list =
+                    nameId < node.leadLists.size() ? node.leadLists[nameId] : 0;
+                if (list != 0) candidates = &node.ledChildren[list - 1];
             }
         }
     }

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace qern::util::xml {
@@ -101,10 +100,14 @@ private:
         /// is kept; never reached by a path otherwise.
         std::size_t stampedSize = static_cast<std::size_t>(-1);
         MatchResult known = MatchResult::None;
-        /// For a node of many children: per number of a lead step's name, the children that
-        /// a step of that name may match, in order, and those without a lead step, which any
-        /// may. The rest cannot match and are not looked at.
-        std::unordered_map<std::uint32_t, std::vector<std::size_t>> childrenByLead;
+        /// For a node of many children: per number of a lead step's name, one more than
+        /// the place in `ledChildren` of the children that a step of that name may match,
+        /// in order, and 0 for a name that no lead step has; and the children without a
+        /// lead step, which any may. The rest cannot match and are not looked at. Indexed
+        /// by the number rather than hashed, since a hash divides.
+        bool indexed = false;
+        std::vector<std::uint32_t> leadLists;
+        std::vector<std::vector<std::size_t>> ledChildren;
         std::vector<std::size_t> unledChildren;
     };
 
