@@ -20,17 +20,32 @@ struct XmlFragment {
 /// is kept in place rather than on the heap.
 class XmlFragments {
 public:
+    XmlFragments() = default;
+    XmlFragments(const XmlFragments& other)
+        : firstStart_(other.firstStart_),
+          firstLength_(other.firstLength_),
+          size_(other.size_),
+          more_(other.more_ ? std::make_unique<std::vector<XmlFragment>>(*other.more_) : nullptr) {}
+    XmlFragments(XmlFragments&&) noexcept = default;
+    XmlFragments& operator=(const XmlFragments& other) {
+        if (this != &other) *this = XmlFragments(other);
+        return *this;
+    }
+    XmlFragments& operator=(XmlFragments&&) noexcept = default;
+
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const XmlFragment& front() const { return first_; }
-    const XmlFragment& operator[](std::size_t index) const {
-        return index == 0 ? first_ : more_[index - 1];
+    XmlFragment front() const { return {firstStart_, firstLength_}; }
+    XmlFragment operator[](std::size_t index) const {
+        return index == 0 ? front() : (*more_)[index - 1];
     }
     void push_back(const XmlFragment& fragment) {
         if (size_ == 0) {
-            first_ = fragment;
+            firstStart_ = fragment.start;
+            firstLength_ = fragment.length;
         } else {
-            more_.push_back(fragment);
+            if (!more_) more_ = std::make_unique<std::vector<XmlFragment>>();
+            more_->push_back(fragment);
         }
         ++size_;
     }
@@ -38,15 +53,19 @@ public:
         std::vector<XmlFragment> all;
         if (size_ == 0) return all;
         all.reserve(size_);
-        all.push_back(first_);
-        all.insert(all.end(), more_.begin(), more_.end());
+        all.push_back(front());
+        if (more_) all.insert(all.end(), more_->begin(), more_->end());
         return all;
     }
 
 private:
-    XmlFragment first_;
-    std::vector<XmlFragment> more_;
-    std::size_t size_ = 0;
+    // A record's group holds an entry per field, most with one match: the first is kept in
+    // place, with the count beside it, and the others behind one pointer, so that an entry
+    // takes 56 bytes rather than 80 in a read of many records.
+    const char* firstStart_ = nullptr;
+    std::uint32_t firstLength_ = 0;
+    std::uint32_t size_ = 0;
+    std::unique_ptr<std::vector<XmlFragment>> more_;
 };
 
 struct XmlMatchEntry;
