@@ -26,9 +26,12 @@ public:
     /// represent.
     std::uint32_t idOf(const XMLCh* units) {
         const Seen& seen = seen_[slotOf(units)];
-        const std::uint32_t id = seen.units == units && holds(units, names_[seen.id - 1].units)
-                                     ? seen.id
-                                     : lookUp(units);
+        if (seen.units == units && holds(units, names_[seen.id - 1].units)) {
+            last_ = seen.id;
+            return seen.id;
+        }
+        const std::uint32_t id = lookUp(units);
+        // Only the names found otherwise than by address need to be found next time.
         if (last_ != 0) names_[last_ - 1].next = id;
         last_ = id;
         return id;
