@@ -66,7 +66,7 @@ private:
 
     // The heap's addresses are aligned and lie near each other: their bits are mixed.
     static std::size_t slotOf(const XMLCh* units) {
-        const std::uint64_t address = reinterpret_cast<std::uintptr_t>(units);
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(units));
         return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15u) >> 56);
     }
     // Only names of plain ASCII are remembered by address. A text that differs from the
