@@ -103,12 +103,13 @@ bool reference(const unsigned char* bytes, std::uint32_t length, std::uint32_t& 
 }  // namespace
 
 bool resolveDirectly(const char* start, std::uint32_t length, const XmlValueTranscoder& transcoder,
-                     const XmlDeclaredEntities* entities, std::string& value) {
+                     const XmlDeclaredEntities* entities, std::string& value,
+                     std::uint32_t plainUpTo) {
     const Charset source = transcoder.sourceCharset();
     const Charset output = transcoder.outputCharset();
     if (source == Charset::Other || output == Charset::Other) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(start);
-    std::uint32_t at = transcoder.plainRunEnd(bytes, 0, length);
+    std::uint32_t at = transcoder.plainRunEnd(bytes, plainUpTo, length);
     // Most values are such a run, which is their value. Made in place and moved, which for
     // the short values most are costs less than an assignment.
     if (at == length) {

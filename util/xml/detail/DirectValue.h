@@ -20,7 +20,10 @@ namespace qern::util::xml::detail {
 /// markup, a reference to a name the document's `entities` (may be null) declare or to
 /// an unknown one, a malformed reference, a character that XML refuses or that the output
 /// encoding can't hold, "]]>", and every encoding not named above (UTF-16 among them).
+/// A caller that has found the first `plainUpTo` bytes to stand for themselves
+/// (`XmlValueTranscoder::plainRunEnd`) says so, and they are not looked at again.
 bool resolveDirectly(const char* start, std::uint32_t length, const XmlValueTranscoder& transcoder,
-                     const XmlDeclaredEntities* entities, std::string& value);
+                     const XmlDeclaredEntities* entities, std::string& value,
+                     std::uint32_t plainUpTo = 0);
 
 }  // namespace qern::util::xml::detail

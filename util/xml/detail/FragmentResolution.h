@@ -35,9 +35,10 @@ inline void resolveXmlFragmentInto(const std::string& path, const char* start, s
     // Most values are bytes that stand for themselves, taken here without a call; a few need
     // decoding, and fewer still the parse.
     const auto* bytes = reinterpret_cast<const unsigned char*>(start);
-    if (transcoder.plainRunEnd(bytes, 0, length) == length) {
+    const std::uint32_t plainUpTo = transcoder.plainRunEnd(bytes, 0, length);
+    if (plainUpTo == length) {
         value = std::string(start, length);
-    } else if (!detail::resolveDirectly(start, length, transcoder, entities, value)) {
+    } else if (!detail::resolveDirectly(start, length, transcoder, entities, value, plainUpTo)) {
         value = parseXmlFragment(path, start, length, transcoder, entities);
     }
 }
