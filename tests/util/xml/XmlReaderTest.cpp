@@ -535,6 +535,84 @@ TEST(XmlReaderTest, AContinuedReadMatchesGapsFromTheElementsAlreadyOpen) {
     EXPECT_EQ(result.values(inC), std::vector<std::string>{"2"});
 }
 
+// The reader passes over the content of an element inside which no query can name
+// anything, and siblings of one name share that answer unless a position tells them apart.
+TEST(XmlReaderTest, PassesOverOnlyWhatNoQueryCanName) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> paths;
+        std::vector<std::vector<std::string>> want;
+    };
+    const std::vector<Case> cases = {
+        {"a position tells siblings of one name apart",
+         "<R><A><B>1</B></A><A><B>2</B></A><A><B>3</B></A></R>",
+         {"/R/A[2]/B", "/R/A[3]/B/@x"},
+         {{"2"}, {}}},
+        {"siblings of one name share the answer",
+         "<R><S><Z>a</Z></S><T><Z>-</Z></T><S><Z>b</Z></S></R>",
+         {"/R/S/Z"},
+         {{"a", "b"}}},
+        {"the content of an element named in full is passed over",
+         "<R><S>s<Z>a</Z><S><Z>b</Z></S></S><Z>c</Z></R>",
+         {"/R/S", "/R/Z"},
+         {{"s"}, {"c"}}},
+        {"a gap names something anywhere",
+         "<R><H><X><B>1</B></X></H><S><B>2</B></S></R>",
+         {"/R/S/B", "//X/B"},
+         {{"2"}, {"1"}}},
+        {"an attribute is named inside its element's parent",
+         "<R><H><B id=\"1\"/></H><S><B id=\"2\"><C id=\"3\"/></B></S></R>",
+         {"/R/S/B/@id"},
+         {{"2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlQuery root;
+        for (const std::string& path : c.paths)
+            root.add(XmlQuery(path, -1));
+        const XmlReadResult result = readXml(c.text, root);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        for (std::size_t i = 0; i < c.paths.size(); ++i) {
+            EXPECT_EQ(result.values(static_cast<std::int32_t>(i)), c.want[i]) << c.paths[i];
+        }
+    }
+
+    // Records whose fields lie below a level that other records lack.
+    const std::string records =
+        "<R><E><F>1</F><G><H>x</H></G></E><N><F>2</F><G><H>-</H></G></N>"
+        "<E><F>3</F><G><H>y</H></G></E></R>";
+    XmlQuery root;
+    XmlQuery record("/R/E", -1);
+    const std::int32_t f = record.add(XmlQuery("F", -1));
+    const std::int32_t h = record.add(XmlQuery("G/H", -1));
+    const std::int32_t e = root.add(record);
+    const XmlReadResult result = readXml(records, root);
+    ASSERT_FALSE(result.hasError()) << result.errorText();
+    ASSERT_EQ(result.groupCount(e), 2u);
+    std::string value;
+    result.group(e, 0).value(f, value);
+    EXPECT_EQ(value, "1");
+    result.group(e, 1).value(h, value);
+    EXPECT_EQ(value, "y");
+}
+
+TEST(XmlReaderTest, AContinuedReadWithOtherQueriesLooksAgainAtWhatTheFirstPassedOver) {
+    const std::string text = "<R><S><Z>a</Z></S><T><U>1</U><U>2</U></T><S><Z>b</Z></S></R>";
+    XmlReaderStateHolder holder;
+    XmlQuery first;
+    first.add(XmlQuery("/R/T/U", 1));
+    EXPECT_EQ(readXml(text, first, "", &holder).value(0), "1");
+
+    XmlQuery rest;
+    const std::int32_t z = rest.add(XmlQuery("/R/S/Z", -1));
+    const std::int32_t u = rest.add(XmlQuery("/R/T/U", -1));
+    const XmlReadResult result = readXml(text, rest, "", &holder);
+    EXPECT_FALSE(result.hasError()) << result.errorText();
+    EXPECT_EQ(result.values(z), std::vector<std::string>{"b"});
+    EXPECT_EQ(result.values(u), std::vector<std::string>{"2"});
+}
+
 TEST(XmlReaderTest, ParseFailuresBecomeErrorResults) {
     const struct {
         const char* name;

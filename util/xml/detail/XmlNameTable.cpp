@@ -80,6 +80,10 @@ std::uint32_t XmlNameTable::lookUp(const XMLCh* units) {
     return id;
 }
 
+void XmlNameTable::convert(const XMLCh* units) {
+    assignNarrowString(units, scratch_);
+}
+
 std::uint32_t XmlNameTable::add(Name name, std::size_t bucket) {
     names_.push_back(std::move(name));
     const auto id = static_cast<std::uint32_t>(names_.size());

@@ -36,6 +36,16 @@ public:
         last_ = id;
         return id;
     }
+    /// Throws as `idOf` does for a name that ISO-8859-15 can't represent, and gives it no
+    /// number: for the names of elements that the reader passes over.
+    void check(const XMLCh* units) {
+        for (const XMLCh* unit = units; *unit != 0; ++unit) {
+            if (*unit > 127) {
+                convert(units);
+                return;
+            }
+        }
+    }
     /// The number of `name`, which gets one if it has none yet.
     std::uint32_t idOf(const std::string& name);
     const std::string& name(std::uint32_t id) const { return names_[id - 1].text; }
@@ -89,6 +99,7 @@ private:
         return units[size] == 0;
     }
     std::uint32_t lookUp(const XMLCh* units);
+    void convert(const XMLCh* units);
     /// The bucket of the name of `hash` that `same` accepts, or the empty one where it
     /// would go.
     template <typename Same>

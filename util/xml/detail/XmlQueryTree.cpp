@@ -79,13 +79,18 @@ void XmlQueryTree::buildNode(Node& node, const XmlQuery& query, const XPath& par
         }
         if (holdsAttributeOrGap(pattern)) attributesWanted_ = true;
         if (!query.children().empty()) grouped_ = true;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            if (pattern[i].position == XPathStep::kAnyPosition) continue;
+            positioned_ |= i < 64 ? std::uint64_t{1} << i : 0;
+        }
         if (!pattern.isEmpty()) {
             const XPathStep& last = pattern[pattern.size() - 1];
             if (last.kind == XPathStep::kGap) anyAttribute_ = true;
             if (last.kind == XPathStep::kAttribute) attributeNames_.push_back(last.name);
         }
     }
-    node.childrenFrom = node.pattern->hasGap() ? 0 : node.pattern->size();
+    node.gapped = node.pattern->hasGap();
+    node.childrenFrom = node.gapped ? 0 : node.pattern->size();
     if (node.childrenFrom != 0) node.stampedSize = node.childrenFrom;
     node.children.resize(query.children().size());
     for (std::size_t i = 0; i < node.children.size(); ++i) {
@@ -324,6 +329,45 @@ bool XmlQueryTree::recordAt(Node& node, Node& child, const XPath& here, const ch
             break;
     }
     return false;
+}
+
+bool XmlQueryTree::searchNamer(const XPath& here, const Node*& namer) const {
+    // The query that names a place inside the parent agrees with all of the parent's
+    // steps: only the last step is new.
+    if (namer != nullptr && !here.isEmpty() && namesInside(*namer, here, here.size() - 1, namer)) {
+        return true;
+    }
+    for (const Node& child : root_.children) {
+        if (namesInside(child, here, 0, namer)) return true;
+    }
+    namer = nullptr;
+    return false;
+}
+
+bool XmlQueryTree::namesInside(const Node& node, const XPath& here, std::size_t from,
+                               const Node*& namer) {
+    if (!node.gapped) {
+        const XPath& pattern = *node.pattern;
+        const std::size_t common = std::min(pattern.size(), here.size());
+        const bool numbered = !node.stepIds.empty();
+        for (std::size_t i = from; i < common; ++i) {
+            const XPathStep& place = here[i];
+            const bool same = numbered && place.nameId != 0
+                                  ? place.nameId == node.stepIds[i] && pattern[i].agrees(place)
+                                  : pattern[i].matches(place);
+            if (!same) return false;
+        }
+        // A shorter pattern names a place inside only through its children, which share
+        // its steps.
+        if (pattern.size() <= here.size()) {
+            for (const Node& child : node.children) {
+                if (namesInside(child, here, pattern.size(), namer)) return true;
+            }
+            return false;
+        }
+    }
+    namer = &node;
+    return true;
 }
 
 void XmlQueryTree::giveEntry(Node& node) {

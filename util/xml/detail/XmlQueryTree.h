@@ -21,6 +21,8 @@ namespace qern::util::xml {
 /// query has what it asked for.
 class XmlQueryTree {
 public:
+    struct Node;
+
     /// Parses every path of `root`'s tree; a bad position throws `boost::bad_lexical_cast`.
     /// The patterns that need it are added to `matcher`, which follows the current path,
     /// whose steps carry the numbers `names` gives their names.
@@ -60,6 +62,30 @@ public:
     /// False when some query can never be complete, so that the read goes on to the end.
     bool completable() const { return completable_; }
 
+    /// Whether some query may name a place inside the element at `here`: a child, one of
+    /// their attributes or anything deeper. Where none may, the reader passes over the
+    /// element's content. `namer` comes as the query that names a place inside the
+    /// parent, or null, and goes as the one that names a place inside `here`.
+    bool mayNameInside(const XPath& here, const Node*& namer) const {
+        // Mostly the parent's query names a place inside here too, which only the last
+        // step can change: its numbers tell that without a call.
+        if (namer != nullptr && !here.isEmpty() && !namer->stepIds.empty() &&
+            namer->pattern->size() > here.size()) {
+            const std::size_t last = here.size() - 1;
+            const XPathStep& place = here[last];
+            if (place.nameId != 0 && place.nameId == namer->stepIds[last] &&
+                (*namer->pattern)[last].agrees(place)) {
+                return true;
+            }
+        }
+        return searchNamer(here, namer);
+    }
+    /// Whether a query gives a position to a step at `index` of its path, where siblings
+    /// of one name can differ.
+    bool positionedAt(std::size_t index) const {
+        return index >= 64 || (positioned_ >> index & 1u) != 0;
+    }
+
     /// Whether some query may take an attribute at all, and one named `localName`.
     bool wantsAttributes() const { return attributesWanted_; }
     bool mayTakeAttribute(const XMLCh* localName) const;
@@ -68,7 +94,7 @@ public:
     /// with the tree.
     XmlMatches takeMatches();
 
-private:
+    /// A compiled query; outside the tree, only a handle for `mayNameInside`.
     struct Node {
         /// Shared with every read that has a query of the same path.
         std::shared_ptr<const XPath> pattern;
@@ -100,6 +126,7 @@ private:
         /// is kept; never reached by a path otherwise.
         std::size_t stampedSize = static_cast<std::size_t>(-1);
         MatchResult known = MatchResult::None;
+        bool gapped = false;
         /// For a node of many children: per number of a lead step's name, one more than
         /// the place in `ledChildren` of the children that a step of that name may match,
         /// in order, and 0 for a name that no lead step has; and the children without a
@@ -111,6 +138,7 @@ private:
         std::vector<std::size_t> unledChildren;
     };
 
+private:
     void buildNode(Node& node, const XmlQuery& query, const XPath& parentPattern);
     void linkNodes(Node& node);
     void followPatterns(Node& node);
@@ -125,6 +153,11 @@ private:
     void giveEntry(Node& node);
     static void forgetEntries(Node& node);
     static bool childrenComplete(const Node& node);
+    /// Whether `node` or a query below it names a place inside `here`, whose first `from`
+    /// steps agree with the node's; `namer` gets the one that does.
+    bool searchNamer(const XPath& here, const Node*& namer) const;
+    static bool namesInside(const Node& node, const XPath& here, std::size_t from,
+                            const Node*& namer);
 
     PathMatcher& matcher_;
     XmlNameTable& names_;
@@ -148,6 +181,8 @@ private:
     std::uint64_t lastStamp_ = 0;
     /// Some query below the root has children.
     bool grouped_ = false;
+    /// A bit per step index below 64 where some query's path gives a position.
+    std::uint64_t positioned_ = 0;
 };
 
 }  // namespace qern::util::xml

@@ -37,7 +37,10 @@ XmlReaderHandler::XmlReaderHandler(const XmlReadRequest& request, XmlReaderState
       copier_(request.transformations, request.output, request.length, state.spans, state.matcher),
       stopPath_(stopPathOf(request.stopPath)),
       stopAt_(stopPath_, state.matcher),
-      tagAttributes_(state.spans, state.nameTranscoder, state.sourceEncoding) {
+      tagAttributes_(state.spans, state.nameTranscoder, state.sourceEncoding),
+      mayPassOver_(stopPath_.isEmpty() && copier_.idle()) {
+    // A read that continues another may ask other queries.
+    state_.forgetNotes();
     state_.spans.setText(request.text, request.length);
     state_.prefixes.begin();
     // A read that continues another finds elements open; their levels are matched here once.
@@ -55,6 +58,47 @@ void XmlReaderHandler::nameStep(XPathStep& step, const XMLCh* localName) {
     step.name.clear();
     step.name.append(name);
     step.nameId = id;
+}
+
+void XmlReaderHandler::noteContent(XmlReaderState::ElementNotes& notes) {
+    XmlReaderState::ElementNotes* parent = state_.parentNotes();
+    const XPath& here = state_.currentPath;
+    // Siblings of one name share the answer, unless some query gives a position at their
+    // depth: a record's fields are worked out once per kind of record.
+    std::uint32_t nameId = 0;
+    if (parent != nullptr && !here.isEmpty() && !queries_.positionedAt(here.size() - 1)) {
+        nameId = here[here.size() - 1].nameId;
+        if (nameId != 0 && parent->childNameId == nameId) {
+            notes.content = parent->childContent;
+            notes.namer = parent->childNamer;
+            return;
+        }
+    }
+    notes.namer = parent != nullptr ? parent->namer : nullptr;
+    notes.content = queries_.mayNameInside(here, notes.namer) ? XmlReaderState::Content::Named
+                                                              : XmlReaderState::Content::Unnamed;
+    if (nameId != 0) {
+        parent->childNameId = nameId;
+        parent->childContent = notes.content;
+        parent->childNamer = notes.namer;
+    }
+}
+
+void XmlReaderHandler::passOver(const XMLCh* localName, const xercesc::Attributes& attributes) {
+    ++passedOver_;
+    // The names that a followed element would have converted fail here as they would
+    // there.
+    state_.names.check(localName);
+    const std::uint32_t tagEnd = state_.spans.followsMarkup()
+                                     ? state_.spans.openNextElement()
+                                     : state_.spans.openElement(state_.reader->getSrcOffset());
+    if (!queries_.wantsAttributes() || attributes.getLength() == 0) return;
+    tagAttributes_.beginTag(tagEnd);
+    for (XMLSize_t i = 0; i < attributes.getLength(); ++i) {
+        if (!queries_.mayTakeAttribute(attributes.getLocalName(i))) continue;
+        if (tagAttributes_.find(attributes.getQName(i)) == nullptr) continue;
+        state_.names.check(attributes.getLocalName(i));
+    }
 }
 
 bool XmlReaderHandler::record(const char* start, std::uint32_t length) {
@@ -82,6 +126,12 @@ void XmlReaderHandler::recordAttributes(const xercesc::Attributes& attributes) {
     }
 }
 
+void XmlReaderHandler::throwTooDeep() const {
+    throwParseError(
+        "Die Elemente sind tiefer als " + toString(kElementDepthLimit) + " Ebenen verschachtelt",
+        state_.locator);
+}
+
 void XmlReaderHandler::setDocumentLocator(const xercesc::Locator* const locator) {
     state_.locator = locator;
     state_.entityGuard.setLocator(locator);
@@ -90,10 +140,15 @@ void XmlReaderHandler::setDocumentLocator(const xercesc::Locator* const locator)
 void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const localName,
                                     const XMLCh* const, const xercesc::Attributes& attributes) {
     // The parser's namespace lookup costs time quadratic in the depth.
-    if (state_.currentPath.size() >= kElementDepthLimit) {
-        throwParseError("Die Elemente sind tiefer als " + toString(kElementDepthLimit) +
-                            " Ebenen verschachtelt",
-                        state_.locator);
+    if (passedOver_ != 0) {
+        if (state_.currentPath.size() + passedOver_ >= kElementDepthLimit) throwTooDeep();
+        passOver(localName, attributes);
+        return;
+    }
+    if (state_.currentPath.size() >= kElementDepthLimit) throwTooDeep();
+    if (mayPassOver_ && passesOver()) {
+        passOver(localName, attributes);
+        return;
     }
     // The name goes straight into the storage of the path's new step.
     XPathStep& step = state_.currentPath.pushStep();
@@ -125,6 +180,10 @@ void XmlReaderHandler::endElement(const XMLCh* const, const XMLCh* const, const 
                           ? state_.spans.closeNextElement(span)
                           : state_.spans.closeElement(state_.reader->getSrcOffset(), span);
     if (!open) return;
+    if (passedOver_ != 0) {
+        --passedOver_;
+        return;
+    }
     record(state_.spans.text() + span.start, span.length);
     copier_.endElement(state_.currentPath.size(), span);
     state_.currentPath.pop();

@@ -57,6 +57,18 @@ private:
     /// Hands a span to the query tree; false when no query took it.
     bool record(const char* start, std::uint32_t length);
     void recordAttributes(const xercesc::Attributes& attributes);
+    /// Whether the new child of the innermost open element lies where no query may name
+    /// anything, worked out once per parent. Inline: every element asks.
+    bool passesOver() {
+        XmlReaderState::ElementNotes& notes = state_.notes();
+        if (notes.content == XmlReaderState::Content::Unknown) noteContent(notes);
+        return notes.content == XmlReaderState::Content::Unnamed;
+    }
+    void noteContent(XmlReaderState::ElementNotes& notes);
+    [[noreturn]] void throwTooDeep() const;
+    /// Locates an element passed over, and checks the names that following it would have
+    /// converted.
+    void passOver(const XMLCh* localName, const xercesc::Attributes& attributes);
 
     XmlReaderState& state_;
     XmlQueryTree& queries_;
@@ -67,6 +79,13 @@ private:
     /// The reasons to stop, as the read has found them.
     bool stopPathReached_ = false;
     bool queriesComplete_ = false;
+    /// Without a stop path or transformations, which look at every element, the content of
+    /// an element that no query may name inside is passed over: its elements are located
+    /// in the bytes but neither numbered nor followed, and a header's fields that no query
+    /// asks for cost little more than their tags.
+    const bool mayPassOver_;
+    /// How many elements passed over are open.
+    std::size_t passedOver_ = 0;
 };
 
 }  // namespace qern::util::xml

@@ -47,7 +47,7 @@ public:
     /// The name is the number `names` gave it.
     std::int32_t countSibling(std::uint32_t nameId);
     // Inline, since every element takes one of each.
-    void openElement() { levels_.push_back(Level{used_, buckets_.size(), 0}); }
+    void openElement() { levels_.push_back(Level{used_, buckets_.size(), 0, {}}); }
     void closeElement() {
         if (levels_.size() <= 1) return;
         const Level& closed = levels_.back();
@@ -55,6 +55,31 @@ public:
         // Only the closing level's own index can lie beyond where it began.
         if (closed.bucketCount != 0) buckets_.resize(closed.buckets);
         levels_.pop_back();
+    }
+
+    /// What a read has found out about the content of an open element, or the document's at
+    /// the top: whether some query of the read may name a place in it, and the query that
+    /// does.
+    enum class Content : std::uint8_t { Unknown, Named, Unnamed };
+    /// An open element's note, and that of its last child that was worked out, with the
+    /// number of the child's name (0 for none): siblings of one name mostly share it. Small,
+    /// since every element pushes one.
+    struct ElementNotes {
+        const XmlQueryTree::Node* namer = nullptr;
+        const XmlQueryTree::Node* childNamer = nullptr;
+        std::uint32_t childNameId = 0;
+        Content content = Content::Unknown;
+        Content childContent = Content::Unknown;
+    };
+    /// The innermost open element's notes, and its parent's; null at the document.
+    ElementNotes& notes() { return levels_.back().notes; }
+    ElementNotes* parentNotes() {
+        return levels_.size() < 2 ? nullptr : &levels_[levels_.size() - 2].notes;
+    }
+    /// Forgets them for every open level, for a read with other queries.
+    void forgetNotes() {
+        for (Level& level : levels_)
+            level.notes = ElementNotes{};
     }
 
     /// Lets the reader release the input of a parse that an error has broken off; the
@@ -138,6 +163,7 @@ private:
         /// level with few names has none and is searched one name after the other.
         std::size_t buckets = 0;
         std::size_t bucketCount = 0;
+        ElementNotes notes;
     };
 
     void index(Level& level, std::size_t bucketCount);

@@ -24,6 +24,8 @@ public:
                             std::uint32_t length, const XmlSpanLocator& spans,
                             PathMatcher& matcher);
 
+    /// Whether the read has no transformations, so that the copier follows nothing.
+    bool idle() const { return transformations_.empty(); }
     /// The parser has read a start tag that ends at `tagEnd`; `here` is the new element.
     void startElement(const PathMatcher& matcher, const XPath& here, std::uint32_t tagEnd) {
         if (!transformations_.empty() && replacing_ == 0) startReplacing(matcher, here, tagEnd);
