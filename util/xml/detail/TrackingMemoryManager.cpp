@@ -56,7 +56,6 @@ void* TrackingMemoryManager::allocate(XMLSize_t size) {
     ring_.previous->next = header;
     ring_.previous = header;
     liveBytes_ += size;
-    ++liveBlocks_;
     return header + 1;
 }
 
@@ -66,7 +65,6 @@ void TrackingMemoryManager::deallocate(void* p) {
     header->previous->next = header->next;
     header->next->previous = header->previous;
     liveBytes_ -= header->size;
-    --liveBlocks_;
     ::operator delete(header->base);
 }
 
@@ -79,7 +77,13 @@ void TrackingMemoryManager::releaseAll() noexcept {
     }
     ring_.previous = ring_.next = &ring_;
     liveBytes_ = 0;
-    liveBlocks_ = 0;
+}
+
+std::size_t TrackingMemoryManager::liveBlocks() const {
+    std::size_t count = 0;
+    for (const Header* header = ring_.next; header != &ring_; header = header->next)
+        ++count;
+    return count;
 }
 
 }  // namespace qern::util::xml

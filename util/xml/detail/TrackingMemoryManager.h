@@ -26,9 +26,10 @@ public:
     /// Accepts null; any other pointer must come from this manager's `allocate`.
     void deallocate(void* p) override;
 
-    /// What the live blocks hold, in bytes as asked for, and how many there are.
+    /// What the live blocks hold, in bytes as asked for, and how many there are; the count
+    /// walks them all.
     std::size_t liveBytes() const { return liveBytes_; }
-    std::size_t liveBlocks() const { return liveBlocks_; }
+    std::size_t liveBlocks() const;
 
     /// Frees every live block. Only once nothing made from these blocks is used again, that
     /// is after the parser that allocated them has been deleted.
@@ -53,7 +54,6 @@ private:
     // touch only its neighbours.
     Header ring_;
     std::size_t liveBytes_ = 0;
-    std::size_t liveBlocks_ = 0;
 };
 
 }  // namespace qern::util::xml
