@@ -517,22 +517,44 @@ TEST(XmlReaderTest, AHeldStateContinuesWhereTheFirstReadStopped) {
     EXPECT_FALSE(after.found(restB));
 }
 
-TEST(XmlReaderTest, AContinuedReadMatchesGapsFromTheElementsAlreadyOpen) {
-    const std::string text = "<A><C><B>1</B><B>2</B></C><B>3</B></A>";
-    XmlReaderStateHolder holder;
-    XmlQuery first;
-    first.add(XmlQuery("//B", 1));
-    EXPECT_EQ(readXml(text, first, "", &holder).value(0), "1");
+// A read that continues another matches its own queries against the elements open: gaps
+// from there, and what the first read passed over looked at again.
+TEST(XmlReaderTest, AContinuedReadFollowsItsOwnQueriesFromTheElementsAlreadyOpen) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string first;
+        std::vector<std::string> rest;
+        std::vector<std::vector<std::string>> want;
+    };
+    const std::vector<Case> cases = {
+        {"gaps",
+         "<A><C><B>1</B><B>2</B></C><B>3</B></A>",
+         "//B",
+         {"/A/C//", "/A//B", "//C/B[2]"},
+         {{"2"}, {"2", "3"}, {"2"}}},
+        {"what the first read passed over",
+         "<R><S><Z>a</Z></S><T><U>1</U><U>2</U></T><S><Z>b</Z></S></R>",
+         "/R/T/U",
+         {"/R/S/Z", "/R/T/U"},
+         {{"b"}, {"2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlReaderStateHolder holder;
+        XmlQuery first;
+        first.add(XmlQuery(c.first, 1));
+        EXPECT_EQ(readXml(c.text, first, "", &holder).value(0), "1");
 
-    XmlQuery rest;
-    const std::int32_t belowC = rest.add(XmlQuery("/A/C//", -1));
-    const std::int32_t underA = rest.add(XmlQuery("/A//B", -1));
-    const std::int32_t inC = rest.add(XmlQuery("//C/B[2]", -1));
-    const XmlReadResult result = readXml(text, rest, "", &holder);
-    EXPECT_FALSE(result.hasError()) << result.errorText();
-    EXPECT_EQ(result.values(belowC), std::vector<std::string>{"2"});
-    EXPECT_EQ(result.values(underA), (std::vector<std::string>{"2", "3"}));
-    EXPECT_EQ(result.values(inC), std::vector<std::string>{"2"});
+        XmlQuery rest;
+        for (const std::string& path : c.rest)
+            rest.add(XmlQuery(path, -1));
+        const XmlReadResult result = readXml(c.text, rest, "", &holder);
+        ASSERT_FALSE(result.hasError()) << result.errorText();
+        for (std::size_t i = 0; i < c.rest.size(); ++i) {
+            EXPECT_EQ(result.values(static_cast<std::int32_t>(i)), c.want[i]) << c.rest[i];
+        }
+    }
 }
 
 // The reader passes over the content of an element inside which no query can name
@@ -595,22 +617,6 @@ TEST(XmlReaderTest, PassesOverOnlyWhatNoQueryCanName) {
     EXPECT_EQ(value, "1");
     result.group(e, 1).value(h, value);
     EXPECT_EQ(value, "y");
-}
-
-TEST(XmlReaderTest, AContinuedReadWithOtherQueriesLooksAgainAtWhatTheFirstPassedOver) {
-    const std::string text = "<R><S><Z>a</Z></S><T><U>1</U><U>2</U></T><S><Z>b</Z></S></R>";
-    XmlReaderStateHolder holder;
-    XmlQuery first;
-    first.add(XmlQuery("/R/T/U", 1));
-    EXPECT_EQ(readXml(text, first, "", &holder).value(0), "1");
-
-    XmlQuery rest;
-    const std::int32_t z = rest.add(XmlQuery("/R/S/Z", -1));
-    const std::int32_t u = rest.add(XmlQuery("/R/T/U", -1));
-    const XmlReadResult result = readXml(text, rest, "", &holder);
-    EXPECT_FALSE(result.hasError()) << result.errorText();
-    EXPECT_EQ(result.values(z), std::vector<std::string>{"b"});
-    EXPECT_EQ(result.values(u), std::vector<std::string>{"2"});
 }
 
 TEST(XmlReaderTest, ParseFailuresBecomeErrorResults) {
