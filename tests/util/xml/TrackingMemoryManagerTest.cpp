@@ -27,7 +27,7 @@ bool holds(const Block& block) {
     return true;
 }
 
-// Blocks given back in every order: the ring must stay whole, so that the blocks still live
+// Blocks given back in every order: the list must stay whole, so that the blocks still live
 // keep their bytes, the figures follow, and what is left can be freed at once (the address
 // sanitizer sees a block freed twice or never).
 TEST(TrackingMemoryManagerTest, CountsWhatIsLiveWhateverOrderBlocksComeBackIn) {
@@ -76,7 +76,7 @@ TEST(TrackingMemoryManagerTest, CountsWhatIsLiveWhateverOrderBlocksComeBackIn) {
         manager.releaseAll();
         EXPECT_EQ(manager.liveBlocks(), 0u);
         EXPECT_EQ(manager.liveBytes(), 0u);
-        // The ring is empty again and takes new blocks.
+        // The list is empty again and takes new blocks.
         void* again = manager.allocate(8);
         EXPECT_EQ(manager.liveBlocks(), 1u);
         manager.deallocate(again);

@@ -3,6 +3,7 @@
 #include <xercesc/framework/MemoryManager.hpp>
 
 #include <cstddef>
+#include <memory>
 
 namespace qern::util::xml {
 
@@ -26,33 +27,25 @@ public:
     /// Accepts null; any other pointer must come from this manager's `allocate`.
     void deallocate(void* p) override;
 
-    /// What the live blocks hold, in bytes as asked for, and how many there are; the count
-    /// walks them all.
+    /// What the live blocks hold, in bytes as asked for, and how many there are.
     std::size_t liveBytes() const { return liveBytes_; }
-    std::size_t liveBlocks() const;
+    std::size_t liveBlocks() const { return liveBlocks_; }
 
     /// Frees every live block. Only once nothing made from these blocks is used again, that
     /// is after the parser that allocated them has been deleted.
     void releaseAll() noexcept;
 
 private:
-    // What operator new gives. Not `alignof(std::max_align_t)`: mingw-w64 gives that 8 or
-    // 16 bytes depending on which C header came first, and this class then had another
-    // layout in another source file.
-    static constexpr std::size_t kBlockAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    // The header in front of every live block, defined with the manager's code, knows the
+    // block's place here. Giving a block back moves the last one into its place, so that
+    // neither touches a block that lies next to it in memory: the parser gives back most
+    // of what it allocates, and the neighbours of a block were mostly out of the cache.
+    // Grown out of line, so that taking a block saves no more registers than it must.
+    void grow();
 
-    // The header in front of every block; its alignment keeps the block behind it aligned
-    // for any type. It may sit a little above the start of the memory it lives in (base).
-    struct alignas(kBlockAlignment) Header {
-        Header* previous;
-        Header* next;
-        std::size_t size;
-        void* base;
-    };
-
-    // The live blocks in a ring through this header, so that adding and removing one
-    // touch only its neighbours.
-    Header ring_;
+    std::unique_ptr<void*[]> live_;
+    std::size_t liveBlocks_ = 0;
+    std::size_t capacity_ = 0;
     std::size_t liveBytes_ = 0;
 };
 
