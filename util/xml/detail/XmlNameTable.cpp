@@ -44,13 +44,6 @@ std::uint32_t XmlNameTable::idOf(const std::string& name) {
 }
 
 std::uint32_t XmlNameTable::lookUp(const XMLCh* units) {
-    if (last_ != 0) {
-        const std::uint32_t guess = names_[last_ - 1].next;
-        if (guess != 0 && holds(units, names_[guess - 1].units)) {
-            seen_[slotOf(units)] = Seen{units, guess};
-            return guess;
-        }
-    }
     std::uint32_t hash = kHashStart;
     XMLCh all = 0;
     std::size_t length = 0;

@@ -13,25 +13,33 @@ namespace qern::util::xml {
 /// The local names a reader state has met, each with a number that only equal names
 /// share, so that the reader compares and hashes names as numbers. Converting every
 /// element's name from the parser's units cost a long read more than finding its tags.
-/// The parser mostly hands the text of a name it has handed before at the same address:
-/// a name is looked up by its address first and taken from there only while the text
-/// there is still that name's, so that an address whose text has changed costs a lookup
-/// by the text and nothing else. A new document's parser hands its names at new addresses;
-/// the names of a header come in the same order in every document, though, so a name is
-/// next looked for as the one that followed the last name the last time.
+/// Names mostly come in the order they came in the last time, a header's in every
+/// document, a record's fields in every record: a name is first tried as the one that
+/// followed the last name the last time. Otherwise, the parser mostly hands the text of a
+/// name it has handed before at the same address, within a document: the name is looked up
+/// by its address, and taken from there only while the text there is still that name's.
+/// Either way the text is compared with the name's units, so that a wrong guess or an
+/// address whose text has changed costs a lookup by the text and nothing else.
 class XmlNameTable {
 public:
     /// The number of the 0-terminated parser name `units`, converted as
     /// `assignNarrowString` converts it, which throws for a name that ISO-8859-15 can't
     /// represent.
     std::uint32_t idOf(const XMLCh* units) {
-        const Seen& seen = seen_[slotOf(units)];
-        if (seen.units == units && holds(units, names_[seen.id - 1].units)) {
-            last_ = seen.id;
-            return seen.id;
+        // The name that followed the last one the last time comes first: it mostly follows
+        // again, and trying it reads no slot of the addresses, which a short read finds out
+        // of the cache.
+        if (last_ != 0) {
+            const std::uint32_t guess = names_[last_ - 1].next;
+            if (guess != 0 && holds(units, names_[guess - 1].units)) {
+                last_ = guess;
+                return guess;
+            }
         }
-        const std::uint32_t id = lookUp(units);
-        // Only the names found otherwise than by address need to be found next time.
+        const Seen& seen = seen_[slotOf(units)];
+        const std::uint32_t id = seen.units == units && holds(units, names_[seen.id - 1].units)
+                                     ? seen.id
+                                     : lookUp(units);
         if (last_ != 0) names_[last_ - 1].next = id;
         last_ = id;
         return id;
