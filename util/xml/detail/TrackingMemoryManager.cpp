@@ -43,7 +43,7 @@ struct alignas(kBlockAlignment) MovedHeader {
     std::size_t index;
     std::size_t size;
     void* from;
-    void* base() { return from; }
+    void* base() const { return from; }
     void keepBase(void* memory) { from = memory; }
 };
 using Header = std::conditional_t<kMoved, MovedHeader, PlainHeader>;
