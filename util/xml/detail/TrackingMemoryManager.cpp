@@ -42,7 +42,7 @@ struct alignas(kBlockAlignment) PlainHeader {
 struct alignas(kBlockAlignment) MovedHeader {
     std::size_t index;
     std::size_t size;
-    void* from;
+    void* from = nullptr;
     void* base() const { return from; }
     void keepBase(void* memory) { from = memory; }
 };
@@ -82,9 +82,7 @@ void* TrackingMemoryManager::allocate(XMLSize_t size) {
             reinterpret_cast<std::uintptr_t>(base) % kBlockAlignment;
         if (misalignment != 0) at = static_cast<char*>(base) + (kBlockAlignment - misalignment);
     }
-    auto* header = new (at) Header{};
-    header->index = liveBlocks_;
-    header->size = size;
+    auto* header = new (at) Header{liveBlocks_, size};
     header->keepBase(base);
     live_[liveBlocks_++] = header;
     liveBytes_ += size;

@@ -331,9 +331,9 @@ bool XmlQueryTree::recordAt(Node& node, Node& child, const XPath& here, const ch
     return false;
 }
 
-bool XmlQueryTree::searchNamer(const XPath& here, const Node*& namer) const {
+bool XmlQueryTree::mayNameInside(const XPath& here, const Node*& namer) const {
     // The query that names a place inside the parent agrees with all of the parent's
-    // steps: only the last step is new.
+    // steps, and mostly names one inside here too: only the last step is new.
     if (namer != nullptr && !here.isEmpty() && namesInside(*namer, here, here.size() - 1, namer)) {
         return true;
     }

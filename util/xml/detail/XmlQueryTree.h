@@ -66,20 +66,7 @@ public:
     /// their attributes or anything deeper. Where none may, the reader passes over the
     /// element's content. `namer` comes as the query that names a place inside the
     /// parent, or null, and goes as the one that names a place inside `here`.
-    bool mayNameInside(const XPath& here, const Node*& namer) const {
-        // Mostly the parent's query names a place inside here too, which only the last
-        // step can change: its numbers tell that without a call.
-        if (namer != nullptr && !here.isEmpty() && !namer->stepIds.empty() &&
-            namer->pattern->size() > here.size()) {
-            const std::size_t last = here.size() - 1;
-            const XPathStep& place = here[last];
-            if (place.nameId != 0 && place.nameId == namer->stepIds[last] &&
-                (*namer->pattern)[last].agrees(place)) {
-                return true;
-            }
-        }
-        return searchNamer(here, namer);
-    }
+    bool mayNameInside(const XPath& here, const Node*& namer) const;
     /// Whether a query gives a position to a step at `index` of its path, where siblings
     /// of one name can differ.
     bool positionedAt(std::size_t index) const {
@@ -155,7 +142,6 @@ private:
     static bool childrenComplete(const Node& node);
     /// Whether `node` or a query below it names a place inside `here`, whose first `from`
     /// steps agree with the node's; `namer` gets the one that does.
-    bool searchNamer(const XPath& here, const Node*& namer) const;
     static bool namesInside(const Node& node, const XPath& here, std::size_t from,
                             const Node*& namer);
 
