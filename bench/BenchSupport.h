@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace qern::bench {
@@ -17,7 +18,10 @@ namespace qern::bench {
 /// run as failed, for a wrong answer, then and on every later call.
 inline bool checkOnce(benchmark::State& state, const std::string& name,
                       const std::function<std::string()>& check) {
+    // Threads of one benchmark ask at once; the first checks, the others wait for its answer.
+    static std::mutex checking;
     static std::map<std::string, std::string> outcomes;
+    const std::lock_guard<std::mutex> lock(checking);
     auto found = outcomes.find(name);
     if (found == outcomes.end()) found = outcomes.emplace(name, check()).first;
     if (found->second.empty()) return true;

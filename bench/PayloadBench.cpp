@@ -36,7 +36,9 @@ constexpr std::size_t payloadSizes[] = {1u << 10, 1u << 20, 64u << 20};
 // One transfer per size for the whole run; building a 64 MiB payload costs more than
 // reading its header.
 HostTransfer& transferOf(std::size_t size) {
+    static std::mutex making;
     static std::map<std::size_t, std::unique_ptr<HostTransfer>> transfers;
+    const std::lock_guard<std::mutex> lock(making);
     auto& made = transfers[size];
     if (!made) made = std::make_unique<HostTransfer>(makePayload(size));
     return *made;
@@ -80,21 +82,17 @@ void ours(benchmark::State& state, const std::string& name, std::size_t size) {
 // threads as far as the reads share nothing.
 void oursOnThreads(benchmark::State& state, const std::string& name, std::size_t size) {
     HostTransfer transfer(makePayload(size));
-    {
-        // A wrong answer marks every thread's run as failed, and none of them iterates; each
-        // must still reach the loop, where the threads wait for each other.
-        static std::mutex checking;
-        const std::lock_guard<std::mutex> lock(checking);
-        checkOnce(state, name, [&]() -> std::string {
-            pelu2::NdhProcessingService service(nullptr, new plugin2::host::ServiceCompanion());
-            if (service.readNutzdaten(&transfer, "") != 0) return "readNutzdaten failed";
-            plugin2::host::RecordingLogger logger;
-            transfer.nutzdaten()->logTo(logger);
-            return logger.entries().at(0).text.find(payloadRecipient) != std::string::npos
-                       ? ""
-                       : "wrong: " + logger.entries()[0].text;
-        });
-    }
+    // A wrong answer marks every thread's run as failed, and none of them iterates; each
+    // must still reach the loop, where the threads wait for each other.
+    checkOnce(state, name, [&]() -> std::string {
+        pelu2::NdhProcessingService service(nullptr, new plugin2::host::ServiceCompanion());
+        if (service.readNutzdaten(&transfer, "") != 0) return "readNutzdaten failed";
+        plugin2::host::RecordingLogger logger;
+        transfer.nutzdaten()->logTo(logger);
+        return logger.entries().at(0).text.find(payloadRecipient) != std::string::npos
+                   ? ""
+                   : "wrong: " + logger.entries()[0].text;
+    });
     for (auto _ : state) {
         pelu2::NdhProcessingService service(nullptr, new plugin2::host::ServiceCompanion());
         benchmark::DoNotOptimize(service.readNutzdaten(&transfer, ""));
@@ -182,7 +180,8 @@ void xercesSaxEarlyStop(benchmark::State& state, const std::string& name, std::s
         reader->setErrorHandler(&handler);
         return readProgressively(*reader, handler, *input);
     };
-    if (!checkOnce(state, name, [&] { return wrongRecipient(readOnce()); })) return;
+    // No return on a wrong answer: on threads, each must reach the loop (see oursOnThreads).
+    checkOnce(state, name, [&] { return wrongRecipient(readOnce()); });
     for (auto _ : state)
         benchmark::DoNotOptimize(readOnce());
     reportBytes(state, size);
@@ -268,16 +267,26 @@ void registerAll() {
         add("pugixml", big ? 5 : 9, pugixmlParse);
     }
     // The payloads a server checks one after the other are small; 1 KiB costs the most per
-    // byte and shows best what the threads share.
+    // byte and shows best what the threads share. The bare parse on the same threads, each
+    // with its own reader, shows how far the machine lets reads that share nothing of ours
+    // grow.
     for (const int threads : {1, 4}) {
-        const std::string name = "payload/ours-" + std::to_string(threads) + "-thread" +
-                                 (threads > 1 ? "s" : "") + "/1KiB";
-        configureRuns(benchmark::RegisterBenchmark(
-                          name.c_str(),
-                          [=](benchmark::State& state) { oursOnThreads(state, name, 1u << 10); })
-                          ->Threads(threads)
-                          ->UseRealTime(),
-                      benchmark::kMicrosecond, 9);
+        const std::string suffix =
+            "-" + std::to_string(threads) + (threads > 1 ? "-threads" : "-thread") + "/1KiB";
+        const auto add = [&](const std::string& name, auto run) {
+            configureRuns(benchmark::RegisterBenchmark(
+                              name.c_str(), [=](benchmark::State& state) { run(state, name); })
+                              ->Threads(threads)
+                              ->UseRealTime(),
+                          benchmark::kMicrosecond, 9);
+        };
+        add("payload/ours" + suffix, [](benchmark::State& state, const std::string& name) {
+            oursOnThreads(state, name, 1u << 10);
+        });
+        add("payload/xerces-sax-early-stop" + suffix,
+            [](benchmark::State& state, const std::string& name) {
+                xercesSaxEarlyStop(state, name, 1u << 10, SaxRoad::ReusedReader);
+            });
     }
 }
 

@@ -25,6 +25,13 @@ FIGURES = [
      ("at least", 3.2), False),
 ]
 
+# Shown beside the figures, without a goal: how far the machine lets reads that share
+# nothing of ours grow with the threads, to read the 4-thread figure against.
+REFERENCES = [
+    ("xerces-4-threads-vs-1-thread", "payload/xerces-sax-early-stop-4-threads/1KiB",
+     "payload/xerces-sax-early-stop-1-thread/1KiB"),
+]
+
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -128,6 +135,11 @@ def main(paths):
             print(f"{figure}: {ours} / {baseline}, goal {'<' if strict else '<='} {goal}: "
                   f"{'met' if met else 'not met'}")
         lines.append(f"{figure}: {show_ratio(ratio)}")
+    for reference, ours, baseline in REFERENCES:
+        if ours in medians and baseline in medians:
+            ratio = medians[ours]["bytes_per_second"] / medians[baseline]["bytes_per_second"]
+            print(f"{reference}: rate of {ours} / rate of {baseline}, no goal: "
+                  f"{show_ratio(ratio)}")
     print(*lines, sep="\n")
     return 0
 
