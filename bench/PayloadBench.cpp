@@ -31,7 +31,9 @@ namespace {
 
 using plugin2::host::HostTransfer;
 
-constexpr std::size_t payloadSizes[] = {1u << 10, 1u << 20, 64u << 20};
+constexpr std::size_t smallPayload = 1u << 10;
+constexpr std::size_t payloadSizes[] = {smallPayload, 1u << 20, 64u << 20};
+constexpr int smallRepetitions = 25;
 
 // One transfer per size for the whole run; building a 64 MiB payload costs more than
 // reading its header.
@@ -252,6 +254,9 @@ void registerAll() {
         const std::string suffix = "/" + sizeName(size);
         // Full parses of 64 MiB take seconds (the DOM) or a third of one (pugixml).
         const bool big = size >= (64u << 20);
+        // A tenth of a second of 1 KiB reads feels every busy spell of the shared machine,
+        // and its figures leave little room: more repetitions keep their medians steadier.
+        const int repetitions = size == smallPayload ? smallRepetitions : 9;
         const auto add = [&](const std::string& peer, int repetitions, auto run, auto... extra) {
             const std::string name = "payload/" + peer + suffix;
             configureRuns(benchmark::RegisterBenchmark(
@@ -259,12 +264,14 @@ void registerAll() {
                               [=](benchmark::State& state) { run(state, name, size, extra...); }),
                           benchmark::kMicrosecond, repetitions);
         };
-        add("ours", 9, ours);
-        add("xerces-sax-early-stop", 9, xercesSaxEarlyStop, SaxRoad::ReusedReader);
-        add("xerces-sax-early-stop-small-blocks", 9, xercesSaxEarlyStop, SaxRoad::SmallBlocks);
-        add("xerces-sax-early-stop-new-reader", 9, xercesSaxEarlyStop, SaxRoad::NewReader);
-        add("xerces-dom", big ? 3 : 9, xercesDom);
-        add("pugixml", big ? 5 : 9, pugixmlParse);
+        add("ours", repetitions, ours);
+        add("xerces-sax-early-stop", repetitions, xercesSaxEarlyStop, SaxRoad::ReusedReader);
+        add("xerces-sax-early-stop-small-blocks", repetitions, xercesSaxEarlyStop,
+            SaxRoad::SmallBlocks);
+        add("xerces-sax-early-stop-new-reader", repetitions, xercesSaxEarlyStop,
+            SaxRoad::NewReader);
+        add("xerces-dom", big ? 3 : repetitions, xercesDom);
+        add("pugixml", big ? 5 : repetitions, pugixmlParse);
     }
     // The payloads a server checks one after the other are small; 1 KiB costs the most per
     // byte and shows best what the threads share. The bare parse on the same threads, each
@@ -278,14 +285,14 @@ void registerAll() {
                               name.c_str(), [=](benchmark::State& state) { run(state, name); })
                               ->Threads(threads)
                               ->UseRealTime(),
-                          benchmark::kMicrosecond, 9);
+                          benchmark::kMicrosecond, smallRepetitions);
         };
         add("payload/ours" + suffix, [](benchmark::State& state, const std::string& name) {
-            oursOnThreads(state, name, 1u << 10);
+            oursOnThreads(state, name, smallPayload);
         });
         add("payload/xerces-sax-early-stop" + suffix,
             [](benchmark::State& state, const std::string& name) {
-                xercesSaxEarlyStop(state, name, 1u << 10, SaxRoad::ReusedReader);
+                xercesSaxEarlyStop(state, name, smallPayload, SaxRoad::ReusedReader);
             });
     }
 }

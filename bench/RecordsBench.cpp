@@ -278,13 +278,13 @@ void registerAll() {
         const std::string suffix = "/" + countName(count);
         const auto add = [&](const std::string& peer, auto run) {
             const std::string name = "records/" + peer + suffix;
-            // As many repetitions at 100,000 records as at 10,000, though the DOM takes a
+            // More repetitions at 100,000 records than at 10,000, though the DOM takes a
             // second each: with five, one busy spell on the shared machine moved the median
-            // of the figure by a fifth.
+            // of the figure by a fifth, and with nine still by a tenth.
             configureRuns(
                 benchmark::RegisterBenchmark(
                     name.c_str(), [=](benchmark::State& state) { run(state, name, count); }),
-                benchmark::kMillisecond, 9);
+                benchmark::kMillisecond, count >= 100000 ? 15 : 9);
         };
         add("ours", ours);
         add("xerces-sax-scan", xercesSaxScan);
