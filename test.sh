@@ -54,9 +54,12 @@ lint() {
 
   echo "== lint: clang-tidy, ${#sources[@]} sources"
   # clang-tidy counts the diagnostics it suppressed in system headers; only findings matter.
-  [ ${#sources[@]} -gt 0 ] && printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" \
-    clang-tidy -p build/dev --quiet --warnings-as-errors='*' --header-filter="$filter" 2>&1 |
-    { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; } || status=1
+  # Paths outside the dev build leave nothing for clang-tidy, which is no failure.
+  if [ ${#sources[@]} -gt 0 ]; then
+    printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$jobs" \
+      clang-tidy -p build/dev --quiet --warnings-as-errors='*' --header-filter="$filter" 2>&1 |
+      { grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; } || status=1
+  fi
   [ $status -eq 0 ] && echo "== lint passed in $((SECONDS - start)) s" || echo "== lint failed"
   return $status
 }
