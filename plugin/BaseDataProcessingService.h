@@ -13,7 +13,7 @@ class BaseDataProcessingService : public qern::plugin2::iface::IKovaroDataProces
 public:
     /// `logger` may be null and is not owned; `companion` is owned.
     BaseDataProcessingService(qern::plugin2::iface::HostLogger* logger,
-                              qern::plugin2::iface::ServiceCompanion* companion)
+                              qern::plugin2::iface::ServiceCompanion* companion) noexcept
         : logger_(logger), companion_(companion) {}
     ~BaseDataProcessingService() override;
 

@@ -1,5 +1,6 @@
 #include "iface/PluginExports.h"
 #include "plugin/Export.h"
+#include "plugin/MakeService.h"
 #include "plugin/PluginConstants.h"
 #include "plugin/ProcessingInfoService.h"
 #include "plugin/SchemaResolverService.h"
@@ -44,19 +45,19 @@ QERN_PLUGIN_EXPORT IProcessingInfoService* qern_plugin_get_processing_info_servi
 #ifndef QERN_FRAME_ONLY
 QERN_PLUGIN_EXPORT IKovaroDataProcessingService* qern_plugin_get_kovarodataprocessing_service(
     HostLogger* logger, ServiceCompanion* companion) {
-    return new pelu2::NdhProcessingService(logger, companion);
+    return pelu2::makeService<pelu2::NdhProcessingService>(logger, companion);
 }
 #endif
 
 QERN_PLUGIN_EXPORT ISelectListService* qern_plugin_get_selectlistservice_kovarodatenbereitstellung(
     HostLogger* logger, ServiceCompanion* companion) {
-    return new pelu2::SelectEmptyListService(logger, companion);
+    return pelu2::makeService<pelu2::SelectEmptyListService>(logger, companion);
 }
 
 QERN_PLUGIN_EXPORT ISchemaResolverService*
 qern_plugin_get_schema_resolver_service_datenbereitstellung(HostLogger* logger,
                                                             ServiceCompanion* companion) {
-    return new qern::datenbereitstellung::SchemaResolverService(logger, companion);
+    return pelu2::makeService<qern::datenbereitstellung::SchemaResolverService>(logger, companion);
 }
 
 QERN_PLUGIN_EXPORT void qern_plugin_get_types(std::vector<int>& types) {

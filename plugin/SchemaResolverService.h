@@ -12,7 +12,7 @@ class SchemaResolverService : public qern::plugin2::iface::ISchemaResolverServic
 public:
     /// Keeps `logger` (never called) and takes ownership of `companion`.
     SchemaResolverService(qern::plugin2::iface::HostLogger* logger,
-                          qern::plugin2::iface::ServiceCompanion* companion)
+                          qern::plugin2::iface::ServiceCompanion* companion) noexcept
         : logger_(logger), companion_(companion) {}
     ~SchemaResolverService() override;
 

@@ -13,7 +13,7 @@ class SelectEmptyListService : public qern::plugin2::iface::ISelectListService {
 public:
     /// Keeps `logger` (never called) and takes ownership of `companion`.
     SelectEmptyListService(qern::plugin2::iface::HostLogger* logger,
-                           qern::plugin2::iface::ServiceCompanion* companion)
+                           qern::plugin2::iface::ServiceCompanion* companion) noexcept
         : logger_(logger), companion_(companion) {}
     ~SelectEmptyListService() override;
 

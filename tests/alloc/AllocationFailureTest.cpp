@@ -10,8 +10,11 @@
 #include "host/Loggers.h"
 #include "host/RecipientResolver.h"
 #include "host/ServiceCompanion.h"
+#include "plugin/MakeService.h"
 #include "plugin/NdhProcessingService.h"
 #include "plugin/ProcessingInfoService.h"
+#include "plugin/SchemaResolverService.h"
+#include "plugin/SelectEmptyListService.h"
 #include "util/xml/XmlErrors.h"
 #include "util/xml/detail/TrackingMemoryManager.h"
 #include "validation/ValidationResultReader.h"
@@ -209,28 +212,56 @@ TEST(AllocationFailureTest, PrepareTransferFailsCleanly) {
     }
 }
 
-// The factory owns the companion from its call on, so every run, made or refused, must
+// A factory owns the companion from its call on, so every run, made or refused, must
 // destroy it exactly once; a refused one must not leave a half-made service behind.
-TEST(AllocationFailureTest, ProcessingInfoCreationFailsCleanly) {
-    int destroyed = 0;
-    host::ServiceCompanion* companion = nullptr;
-    std::unique_ptr<pelu2::ProcessingInfoService> service;
-    const Counts counts = failEachAllocationInTurn(
-        {[&] {
-             destroyed = 0;
-             companion = new host::ServiceCompanion(&destroyed);
-         },
-         [&] { service.reset(pelu2::ProcessingInfoService::create(companion)); },
-         [&] {
-             std::string text;
-             service->getProcessingInfo(text);
-             return text;
-         },
-         [&] {
-             service.reset();
-             EXPECT_EQ(destroyed, 1);
-         }});
-    EXPECT_GT(counts.badAllocs, 0u);
+TEST(AllocationFailureTest, ServiceCreationFailsCleanly) {
+    using Make = std::function<iface::IRegexPluginService*(iface::ServiceCompanion*)>;
+    const struct Case {
+        const char* service;
+        Make make;
+    } cases[] = {
+        {"processing info",
+         [](iface::ServiceCompanion* companion) {
+             return pelu2::ProcessingInfoService::create(companion);
+         }},
+        {"data processing",
+         [](iface::ServiceCompanion* companion) {
+             return pelu2::makeService<pelu2::NdhProcessingService>(nullptr, companion);
+         }},
+        {"select list",
+         [](iface::ServiceCompanion* companion) {
+             return pelu2::makeService<pelu2::SelectEmptyListService>(nullptr, companion);
+         }},
+        {"schema resolver",
+         [](iface::ServiceCompanion* companion) {
+             return pelu2::makeService<qern::datenbereitstellung::SchemaResolverService>(nullptr,
+                                                                                         companion);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service);
+        int destroyed = 0;
+        host::ServiceCompanion* companion = nullptr;
+        std::unique_ptr<iface::IRegexPluginService> service;
+        const Counts counts = failEachAllocationInTurn(
+            {[&] {
+                 destroyed = 0;
+                 companion = new host::ServiceCompanion(&destroyed);
+             },
+             [&] { service.reset(c.make(companion)); },
+             [&] {
+                 std::string properties;
+                 if (auto* info = dynamic_cast<iface::IProcessingInfoService*>(service.get()))
+                     info->getProcessingInfo(properties);
+                 return (service->companion() == companion ? "own companion " : "other ") +
+                        properties;
+             },
+             [&] {
+                 service.reset();
+                 EXPECT_EQ(destroyed, 1);
+             }});
+        EXPECT_GT(counts.badAllocs, 0u);
+    }
 }
 
 const std::string resultDocument =
