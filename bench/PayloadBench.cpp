@@ -256,7 +256,7 @@ void registerAll() {
         const bool big = size >= (64u << 20);
         // A tenth of a second of 1 KiB reads feels every busy spell of the shared machine,
         // and its figures leave little room: more repetitions keep their medians steadier.
-        const int repetitions = size == smallPayload ? smallRepetitions : 9;
+        const int runs = size == smallPayload ? smallRepetitions : 9;
         const auto add = [&](const std::string& peer, int repetitions, auto run, auto... extra) {
             const std::string name = "payload/" + peer + suffix;
             configureRuns(benchmark::RegisterBenchmark(
@@ -264,14 +264,12 @@ void registerAll() {
                               [=](benchmark::State& state) { run(state, name, size, extra...); }),
                           benchmark::kMicrosecond, repetitions);
         };
-        add("ours", repetitions, ours);
-        add("xerces-sax-early-stop", repetitions, xercesSaxEarlyStop, SaxRoad::ReusedReader);
-        add("xerces-sax-early-stop-small-blocks", repetitions, xercesSaxEarlyStop,
-            SaxRoad::SmallBlocks);
-        add("xerces-sax-early-stop-new-reader", repetitions, xercesSaxEarlyStop,
-            SaxRoad::NewReader);
-        add("xerces-dom", big ? 3 : repetitions, xercesDom);
-        add("pugixml", big ? 5 : repetitions, pugixmlParse);
+        add("ours", runs, ours);
+        add("xerces-sax-early-stop", runs, xercesSaxEarlyStop, SaxRoad::ReusedReader);
+        add("xerces-sax-early-stop-small-blocks", runs, xercesSaxEarlyStop, SaxRoad::SmallBlocks);
+        add("xerces-sax-early-stop-new-reader", runs, xercesSaxEarlyStop, SaxRoad::NewReader);
+        add("xerces-dom", big ? 3 : runs, xercesDom);
+        add("pugixml", big ? 5 : runs, pugixmlParse);
     }
     // The payloads a server checks one after the other are small; 1 KiB costs the most per
     // byte and shows best what the threads share. The bare parse on the same threads, each
