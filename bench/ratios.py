@@ -104,6 +104,10 @@ def print_tables(medians):
     print()
 
 
+def rate_ratio(medians, ours, baseline):
+    return medians[ours]["bytes_per_second"] / medians[baseline]["bytes_per_second"]
+
+
 def size_key(size):
     number = int(re.match(r"\d+", size).group())
     return number * {"KiB": 1 << 10, "MiB": 1 << 20, "k": 1000}.get(size.lstrip("0123456789"), 1)
@@ -125,7 +129,7 @@ def main(paths):
             return 1
         if isinstance(goal, tuple):
             # Throughput: the rate of ours over the rate of the baseline, higher is better.
-            ratio = medians[ours]["bytes_per_second"] / medians[baseline]["bytes_per_second"]
+            ratio = rate_ratio(medians, ours, baseline)
             met = ratio >= goal[1]
             print(f"{figure}: rate of {ours} / rate of {baseline}, goal >= {goal[1]}: "
                   f"{'met' if met else 'not met'}")
@@ -137,7 +141,7 @@ def main(paths):
         lines.append(f"{figure}: {show_ratio(ratio)}")
     for reference, ours, baseline in REFERENCES:
         if ours in medians and baseline in medians:
-            ratio = medians[ours]["bytes_per_second"] / medians[baseline]["bytes_per_second"]
+            ratio = rate_ratio(medians, ours, baseline)
             print(f"{reference}: rate of {ours} / rate of {baseline}, no goal: "
                   f"{show_ratio(ratio)}")
     print(*lines, sep="\n")
