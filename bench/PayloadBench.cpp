@@ -16,6 +16,7 @@
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 #include <array>
@@ -163,13 +164,15 @@ Recipient readProgressively(xercesc::SAX2XMLReader& reader, RecipientHandler& ha
     return handler.recipient();
 }
 
-enum class SaxRoad { ReusedReader, SmallBlocks, NewReader };
+enum class SaxRoad { ReusedReader, StockMemory, SmallBlocks, NewReader };
 
 void xercesSaxEarlyStop(benchmark::State& state, const std::string& name, std::size_t size,
                         SaxRoad road) {
     const std::string& payload = transferOf(size).payload();
     RecipientHandler handler;
-    std::unique_ptr<xercesc::SAX2XMLReader> reused = makeSaxReader();
+    std::unique_ptr<xercesc::SAX2XMLReader> reused =
+        road == SaxRoad::StockMemory ? makeSaxReader(xercesc::XMLPlatformUtils::fgMemoryManager)
+                                     : makeSaxReader();
     reused->setContentHandler(&handler);
     reused->setErrorHandler(&handler);
     const auto readOnce = [&] {
@@ -266,6 +269,7 @@ void registerAll() {
         };
         add("ours", runs, ours);
         add("xerces-sax-early-stop", runs, xercesSaxEarlyStop, SaxRoad::ReusedReader);
+        add("xerces-sax-early-stop-stock-memory", runs, xercesSaxEarlyStop, SaxRoad::StockMemory);
         add("xerces-sax-early-stop-small-blocks", runs, xercesSaxEarlyStop, SaxRoad::SmallBlocks);
         add("xerces-sax-early-stop-new-reader", runs, xercesSaxEarlyStop, SaxRoad::NewReader);
         add("xerces-dom", big ? 3 : runs, xercesDom);

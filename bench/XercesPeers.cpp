@@ -1,5 +1,7 @@
 #include "bench/XercesPeers.h"
 
+#include "util/xml/detail/TrackingMemoryManager.h"
+
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/BinInputStream.hpp>
@@ -37,8 +39,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<xercesc::SAX2XMLReader> makeSaxReader() {
-    std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+xercesc::MemoryManager* readerMemory() {
+    static thread_local util::xml::TrackingMemoryManager memory;
+    return &memory;
+}
+
+std::unique_ptr<xercesc::SAX2XMLReader> makeSaxReader(xercesc::MemoryManager* memory) {
+    std::unique_ptr<xercesc::SAX2XMLReader> reader(
+        xercesc::XMLReaderFactory::createXMLReader(memory, nullptr));
     reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
     reader->setFeature(XMLUni::fgSAX2CoreValidation, false);
     reader->setFeature(XMLUni::fgXercesSchema, false);
@@ -48,8 +56,8 @@ std::unique_ptr<xercesc::SAX2XMLReader> makeSaxReader() {
     return reader;
 }
 
-std::unique_ptr<xercesc::XercesDOMParser> makeDomParser() {
-    auto parser = std::make_unique<xercesc::XercesDOMParser>();
+std::unique_ptr<xercesc::XercesDOMParser> makeDomParser(xercesc::MemoryManager* memory) {
+    auto parser = std::make_unique<xercesc::XercesDOMParser>(nullptr, memory);
     parser->setDoNamespaces(true);
     parser->setValidationScheme(xercesc::XercesDOMParser::Val_Never);
     parser->setDoSchema(false);

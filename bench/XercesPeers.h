@@ -1,5 +1,6 @@
 #pragma once
 
+#include <xercesc/framework/MemoryManager.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
@@ -10,11 +11,18 @@
 
 namespace qern::bench {
 
+/// The memory manager that ours gives its readers, one per thread as ours keeps them: the
+/// peers' parsers take their blocks from it too, so that what a ratio shows is not the
+/// manager.
+xercesc::MemoryManager* readerMemory();
+
 /// The peers as a user of Xerces would set them up for documents from outside: namespaces
 /// on, no validation, no schema, no external DTD or entity ever opened. Xerces must be
 /// initialised first.
-std::unique_ptr<xercesc::SAX2XMLReader> makeSaxReader();
-std::unique_ptr<xercesc::XercesDOMParser> makeDomParser();
+std::unique_ptr<xercesc::SAX2XMLReader> makeSaxReader(
+    xercesc::MemoryManager* memory = readerMemory());
+std::unique_ptr<xercesc::XercesDOMParser> makeDomParser(
+    xercesc::MemoryManager* memory = readerMemory());
 
 /// `bytes`, which the caller keeps alive, as a parser input without the copy that
 /// `MemBufInputSource` makes unless it is told not to.

@@ -25,11 +25,15 @@ FIGURES = [
      ("at least", 3.2), False),
 ]
 
-# Shown beside the figures, without a goal: how far the machine lets reads that share
-# nothing of ours grow with the threads, to read the 4-thread figure against.
+# Shown beside the figures, without a goal, as the rates or as the times: how far the
+# machine lets reads that share nothing of ours grow with the threads, to read the 4-thread
+# figure against; and ours against a bare parse on Xerces' own memory manager, where the
+# figure's peer takes its blocks from the manager ours uses.
 REFERENCES = [
     ("xerces-4-threads-vs-1-thread", "payload/xerces-sax-early-stop-4-threads/1KiB",
-     "payload/xerces-sax-early-stop-1-thread/1KiB"),
+     "payload/xerces-sax-early-stop-1-thread/1KiB", "rate"),
+    ("payload-1KiB-vs-xerces-early-stop-stock-memory", "payload/ours/1KiB",
+     "payload/xerces-sax-early-stop-stock-memory/1KiB", "time"),
 ]
 
 UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -139,11 +143,16 @@ def main(paths):
             print(f"{figure}: {ours} / {baseline}, goal {'<' if strict else '<='} {goal}: "
                   f"{'met' if met else 'not met'}")
         lines.append(f"{figure}: {show_ratio(ratio)}")
-    for reference, ours, baseline in REFERENCES:
-        if ours in medians and baseline in medians:
+    for reference, ours, baseline, measure in REFERENCES:
+        if ours not in medians or baseline not in medians:
+            continue
+        if measure == "rate":
             ratio = rate_ratio(medians, ours, baseline)
             print(f"{reference}: rate of {ours} / rate of {baseline}, no goal: "
                   f"{show_ratio(ratio)}")
+        else:
+            ratio = medians[ours]["cpu_ns"] / medians[baseline]["cpu_ns"]
+            print(f"{reference}: {ours} / {baseline}, no goal: {show_ratio(ratio)}")
     print(*lines, sep="\n")
     return 0
 

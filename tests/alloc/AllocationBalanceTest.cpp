@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +119,9 @@ TEST(AllocationBalanceTest, AReadOfAHugeDocumentKeepsNoHugeReader) {
     readAfterGood(kGood);
     const Heap before = heapNow();
     readAfterGood(huge);
+    // The reader made anew has read as many good payloads as the one it replaces, and
+    // keeps the same blocks for reuse.
+    readAfterGood(kGood);
     const Heap after = heapNow();
     EXPECT_EQ(after.blocks, before.blocks);
     EXPECT_EQ(after.bytes, before.bytes);
@@ -162,6 +166,18 @@ TEST(AllocationBalanceTest, ATrackingManagerFreesWhatIsLeftWhenDestroyed) {
             manager.allocate(size);
         manager.deallocate(given);
         EXPECT_GT(heapNow().blocks, before.blocks);
+        // The blocks it keeps for reuse hold no more than a quarter mebibyte of the heap.
+        manager.releaseAll();
+        const Heap emptied = heapNow();
+        for (std::size_t i = 0; i < 100; ++i)
+            manager.deallocate(manager.allocate(1000 * i));
+        std::vector<void*> blocks;
+        for (std::size_t i = 0; i < 100; ++i)
+            blocks.push_back(manager.allocate(1000 * i));
+        for (void* block : blocks)
+            manager.deallocate(block);
+        EXPECT_LE(heapNow().bytes, emptied.bytes + 256 * 1024 + 100 * 64);
+        manager.allocate(50);
     }
     const Heap after = heapNow();
     EXPECT_EQ(after.blocks, before.blocks);

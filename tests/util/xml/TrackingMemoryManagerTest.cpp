@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace qern::util::xml {
@@ -84,6 +85,69 @@ TEST(TrackingMemoryManagerTest, CountsWhatIsLiveWhateverOrderBlocksComeBackIn) {
         EXPECT_EQ(manager.liveBlocks(), 0u);
     }
 }
+
+// A block given back is kept and serves the next ask of its class of sizes (the powers of
+// two from 16 bytes), as live as a new one; a larger ask, or a larger block, is the heap's.
+TEST(TrackingMemoryManagerTest, ABlockGivenBackServesTheNextAskOfItsClass) {
+    const struct {
+        std::size_t given, asked;
+        bool same;
+        std::size_t kept;  // once the first block is given back
+    } cases[] = {
+        {100, 100, true, 128}, {100, 128, true, 128},         {100, 65, true, 128},
+        {100, 64, false, 128}, {100, 129, false, 128},        {0, 16, true, 16},
+        {1, 0, true, 16},      {131072, 65537, true, 131072}, {131073, 131073, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.given) + " then " + std::to_string(c.asked));
+        TrackingMemoryManager manager;
+        void* given = manager.allocate(c.given);
+        manager.deallocate(given);
+        EXPECT_EQ(manager.keptBytes(), c.kept);
+        EXPECT_EQ(manager.liveBlocks(), 0u);
+        void* asked = manager.allocate(c.asked);
+        // A block freed to the heap may come back from it: only a kept one is sure to.
+        if (c.kept != 0) {
+            EXPECT_EQ(asked == given, c.same);
+        }
+        EXPECT_EQ(manager.liveBlocks(), 1u);
+        EXPECT_EQ(manager.liveBytes(), c.asked);
+        std::memset(asked, 0x5A, c.asked);
+        manager.deallocate(asked);
+        EXPECT_EQ(manager.liveBytes(), 0u);
+    }
+}
+
+// What waits for reuse stays bounded, whatever the parser gave back, and goes with the
+// rest.
+TEST(TrackingMemoryManagerTest, KeepsAtMostAQuarterMebibyte) {
+    TrackingMemoryManager manager;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 10; ++i)
+        blocks.push_back(manager.allocate(60000));
+    for (int i = 0; i < 40; ++i)
+        blocks.push_back(manager.allocate(1000));
+    for (void* block : blocks)
+        manager.deallocate(block);
+    // Four blocks of 64 KiB fill the limit; none of the small ones fits beside them.
+    EXPECT_EQ(manager.keptBytes(), std::size_t{256} * 1024);
+    manager.releaseAll();
+    EXPECT_EQ(manager.keptBytes(), 0u);
+    void* again = manager.allocate(60000);
+    EXPECT_EQ(manager.keptBytes(), 0u);
+    manager.deallocate(again);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer still sees the parser reading a block it has given back.
+TEST(TrackingMemoryManagerDeathTest, AKeptBlockIsNotToBeRead) {
+    TrackingMemoryManager manager;
+    auto* block = static_cast<volatile char*>(manager.allocate(64));
+    block[40] = 'x';
+    manager.deallocate(const_cast<char*>(block));
+    EXPECT_DEATH(static_cast<void>(block[40]), "use-after-poison");
+}
+#endif
 
 TEST(TrackingMemoryManagerTest, ASizeBeyondWhatCanBeHeldRaisesXercesOutOfMemory) {
     TrackingMemoryManager manager;

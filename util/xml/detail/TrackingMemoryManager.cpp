@@ -3,6 +3,10 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -48,8 +52,40 @@ struct alignas(kBlockAlignment) MovedHeader {
 };
 using Header = std::conditional_t<kMoved, MovedHeader, PlainHeader>;
 
+#if defined(__SANITIZE_ADDRESS__)
+void poison(void* memory, std::size_t size) {
+    ASAN_POISON_MEMORY_REGION(memory, size);
+}
+void unpoison(void* memory, std::size_t size) {
+    ASAN_UNPOISON_MEMORY_REGION(memory, size);
+}
+#else
+void poison(void*, std::size_t) {}
+void unpoison(void*, std::size_t) {}
+#endif
+
 Header* headerOf(void* block) {
     return static_cast<Header*>(block) - 1;
+}
+
+// Kept blocks come in classes of powers of two from 16 bytes on; a block of a class holds
+// any size of it, so that one given back serves the next that asks for about as much.
+constexpr std::size_t kSmallestKept = 16;
+
+std::size_t classOf(std::size_t size) {
+    if (size <= kSmallestKept) return 0;
+    // The width of size - 1 in bits, less the 4 of the smallest class.
+    const auto below = static_cast<unsigned long long>(size - 1);
+    return static_cast<std::size_t>(8 * sizeof below - __builtin_clzll(below)) - 4;
+}
+
+constexpr std::size_t classSize(std::size_t kind) {
+    return kSmallestKept << kind;
+}
+
+// While it is kept, a block's first bytes point to the next kept block of its class.
+void*& nextKept(Header* header) {
+    return *reinterpret_cast<void**>(header + 1);
 }
 
 }  // namespace
@@ -68,22 +104,30 @@ void* TrackingMemoryManager::allocate(XMLSize_t size) {
     if (size > std::numeric_limits<std::size_t>::max() - sizeof(Header) - kSlack) {
         throw xercesc::OutOfMemoryException();
     }
-    void* base = nullptr;
+    const bool keepable = size <= kLargestKept;
+    Header* header = nullptr;
     try {
         // The place comes first, so that no block is ever live without one.
         if (liveBlocks_ == capacity_) grow();
-        base = ::operator new(sizeof(Header) + kSlack + size);
+        if (keepable) header = static_cast<Header*>(takeKept(classOf(size)));
+        if (header == nullptr) {
+            const std::size_t holds = keepable ? classSize(classOf(size)) : size;
+            void* base = ::operator new(sizeof(Header) + kSlack + holds);
+            void* at = base;
+            if constexpr (kMoved) {
+                const std::uintptr_t misalignment =
+                    reinterpret_cast<std::uintptr_t>(base) % kBlockAlignment;
+                if (misalignment != 0)
+                    at = static_cast<char*>(base) + (kBlockAlignment - misalignment);
+            }
+            header = new (at) Header{};
+            header->keepBase(base);
+        }
     } catch (const std::bad_alloc&) {
         throw xercesc::OutOfMemoryException();
     }
-    void* at = base;
-    if constexpr (kMoved) {
-        const std::uintptr_t misalignment =
-            reinterpret_cast<std::uintptr_t>(base) % kBlockAlignment;
-        if (misalignment != 0) at = static_cast<char*>(base) + (kBlockAlignment - misalignment);
-    }
-    auto* header = new (at) Header{liveBlocks_, size};
-    header->keepBase(base);
+    header->index = liveBlocks_;
+    header->size = size;
     live_[liveBlocks_++] = header;
     liveBytes_ += size;
     return header + 1;
@@ -104,7 +148,28 @@ void TrackingMemoryManager::deallocate(void* p) {
     live_[header->index] = last;
     static_cast<Header*>(last)->index = header->index;
     liveBytes_ -= header->size;
+    if (header->size <= kLargestKept && keep(header, classOf(header->size))) return;
     ::operator delete(header->base());
+}
+
+void* TrackingMemoryManager::takeKept(std::size_t kind) {
+    auto* header = static_cast<Header*>(kept_[kind]);
+    if (header == nullptr) return nullptr;
+    unpoison(header + 1, classSize(kind));
+    kept_[kind] = nextKept(header);
+    keptBytes_ -= classSize(kind);
+    return header;
+}
+
+bool TrackingMemoryManager::keep(void* block, std::size_t kind) noexcept {
+    if (keptBytes_ + classSize(kind) > kKeptLimit) return false;
+    auto* header = static_cast<Header*>(block);
+    nextKept(header) = kept_[kind];
+    kept_[kind] = header;
+    keptBytes_ += classSize(kind);
+    // What the parser still reads of a block it gave back is a fault the sanitizer sees.
+    poison(reinterpret_cast<char*>(header + 1) + sizeof(void*), classSize(kind) - sizeof(void*));
+    return true;
 }
 
 void TrackingMemoryManager::releaseAll() noexcept {
@@ -112,6 +177,15 @@ void TrackingMemoryManager::releaseAll() noexcept {
         ::operator delete(static_cast<Header*>(live_[i])->base());
     liveBlocks_ = 0;
     liveBytes_ = 0;
+    for (std::size_t kind = 0; kind < kClasses; ++kind) {
+        while (kept_[kind] != nullptr) {
+            auto* header = static_cast<Header*>(kept_[kind]);
+            kept_[kind] = nextKept(header);
+            unpoison(header + 1, classSize(kind));
+            ::operator delete(header->base());
+        }
+    }
+    keptBytes_ = 0;
 }
 
 }  // namespace qern::util::xml

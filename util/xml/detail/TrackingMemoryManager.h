@@ -11,8 +11,11 @@ namespace qern::util::xml {
 /// block is given back, so that whatever the parser leaves behind (Xerces loses blocks on
 /// some of its error paths) can be freed once the parser is gone. Blocks come from the
 /// global `operator new` and are aligned for any type; when it fails, `allocate` throws
-/// Xerces' `OutOfMemoryException`, as Xerces' own manager does. Used by one thread at a
-/// time; destroying the manager frees what is still live.
+/// Xerces' `OutOfMemoryException`, as Xerces' own manager does. Blocks of up to 128 KiB
+/// that are given back are kept, up to 256 KiB in all, and handed out again: a reader
+/// that is recycled asks for the same blocks read after read, which cost a small read a
+/// tenth of its time from the heap. Used by one thread at a time; destroying the manager
+/// frees what is still live and what it keeps.
 class TrackingMemoryManager : public xercesc::MemoryManager {
 public:
     TrackingMemoryManager();
@@ -30,9 +33,11 @@ public:
     /// What the live blocks hold, in bytes as asked for, and how many there are.
     std::size_t liveBytes() const { return liveBytes_; }
     std::size_t liveBlocks() const { return liveBlocks_; }
+    /// What the blocks kept for reuse can hold, in bytes.
+    std::size_t keptBytes() const { return keptBytes_; }
 
-    /// Frees every live block. Only once nothing made from these blocks is used again, that
-    /// is after the parser that allocated them has been deleted.
+    /// Frees every live block and every kept one. Only once nothing made from these blocks
+    /// is used again, that is after the parser that allocated them has been deleted.
     void releaseAll() noexcept;
 
 private:
@@ -43,7 +48,16 @@ private:
     // Grown out of line, so that taking a block saves no more registers than it must.
     void grow();
 
+    // Kept blocks wait in a list per class of sizes, the powers of two from 16 bytes on.
+    static constexpr std::size_t kClasses = 14;
+    static constexpr std::size_t kLargestKept = std::size_t{16} << (kClasses - 1);
+    static constexpr std::size_t kKeptLimit = std::size_t{256} * 1024;
+    void* takeKept(std::size_t kind);
+    bool keep(void* header, std::size_t kind) noexcept;
+
     std::unique_ptr<void*[]> live_;
+    void* kept_[kClasses] = {};
+    std::size_t keptBytes_ = 0;
     std::size_t liveBlocks_ = 0;
     std::size_t capacity_ = 0;
     std::size_t liveBytes_ = 0;
