@@ -58,6 +58,10 @@ const std::vector<std::string>& documents() {
             std::string("<!DOCTYPE a [\n<!ENTITY e \"]>'\">\n<!-- ]> ' -->\n<?p ]>?>\n") +
                 "<!ATTLIST b x CDATA 'd>'>\n]>\n<a><b>&e;</b><b/><b x='1'>&e;&amp;</b></a>",
             "<!DOCTYPE a SYSTEM \"no[t]>\"><a><b>1</b></a>",
+            // Where a declaration may begin, the parser takes a NUL for the end of the
+            // internal subset and of the document type declaration.
+            std::string("<!DOCTYPE a [<!ENTITY e \"v\">\n") + '\0' +
+                "<?p ]> ?><a><b x=']>'>&e;</b></a>",
             "<?xml-stylesheet href=\"a>b\"?><!--x--><a><b>1</b></a><!-- <c> --><?q ?>",
             // A declaration's values are quoted, a processing instruction's text is not.
             "<?xml version=\"1.0?><!--\" encoding='ISO-8859-15'?><a><b>1</b></a><!-- -->",
@@ -82,6 +86,8 @@ const std::vector<std::string>& documents() {
         texts.push_back(utf16(wide, true, true));
         texts.push_back(utf16("<a><b>no mark</b><b/></a>", false, false));
         texts.push_back(utf16("<a><b>no mark</b><b/></a>", true, false));
+        texts.push_back(
+            utf16(std::string("<!DOCTYPE a [") + '\0' + "<a><b>1</b></a>", false, true));
         return texts;
     }();
     return made;

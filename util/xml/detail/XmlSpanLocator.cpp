@@ -162,6 +162,11 @@ std::uint32_t XmlSpanLocator::afterDoctype(std::uint32_t at) const {
             at += width;
         } else if (!inSubset && unit == '>') {
             return at + width;
+        } else if (inSubset && unit == 0) {
+            // The parser takes a NUL where a declaration may begin for the end of its input
+            // there, and goes on after it as if the declaration had ended; a NUL anywhere
+            // else in it is an error.
+            return at + width;
         } else {
             at += width;
         }
