@@ -3,7 +3,16 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+// GCC says so with a macro, clang before 15 only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QERN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QERN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(QERN_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -52,7 +61,7 @@ struct alignas(kBlockAlignment) MovedHeader {
 };
 using Header = std::conditional_t<kMoved, MovedHeader, PlainHeader>;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QERN_ADDRESS_SANITIZER)
 void poison(void* memory, std::size_t size) {
     ASAN_POISON_MEMORY_REGION(memory, size);
 }
