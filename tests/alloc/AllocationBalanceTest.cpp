@@ -172,11 +172,12 @@ TEST(AllocationBalanceTest, ATrackingManagerFreesWhatIsLeftWhenDestroyed) {
         for (std::size_t i = 0; i < 100; ++i)
             manager.deallocate(manager.allocate(1000 * i));
         std::vector<void*> blocks;
+        blocks.reserve(100);
         for (std::size_t i = 0; i < 100; ++i)
             blocks.push_back(manager.allocate(1000 * i));
         for (void* block : blocks)
             manager.deallocate(block);
-        EXPECT_LE(heapNow().bytes, emptied.bytes + 256 * 1024 + 100 * 64);
+        EXPECT_LE(heapNow().bytes, emptied.bytes + std::size_t{256} * 1024 + std::size_t{100} * 64);
         manager.allocate(50);
     }
     const Heap after = heapNow();

@@ -123,6 +123,7 @@ TEST(TrackingMemoryManagerTest, ABlockGivenBackServesTheNextAskOfItsClass) {
 TEST(TrackingMemoryManagerTest, KeepsAtMostAQuarterMebibyte) {
     TrackingMemoryManager manager;
     std::vector<void*> blocks;
+    blocks.reserve(50);
     for (int i = 0; i < 10; ++i)
         blocks.push_back(manager.allocate(60000));
     for (int i = 0; i < 40; ++i)

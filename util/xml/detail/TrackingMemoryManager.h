@@ -53,7 +53,7 @@ private:
     static constexpr std::size_t kLargestKept = std::size_t{16} << (kClasses - 1);
     static constexpr std::size_t kKeptLimit = std::size_t{256} * 1024;
     void* takeKept(std::size_t kind);
-    bool keep(void* header, std::size_t kind) noexcept;
+    bool keep(void* block, std::size_t kind) noexcept;
 
     std::unique_ptr<void*[]> live_;
     void* kept_[kClasses] = {};

@@ -160,12 +160,10 @@ std::uint32_t XmlSpanLocator::afterDoctype(std::uint32_t at) const {
         } else if (unit == ']') {
             inSubset = false;
             at += width;
-        } else if (!inSubset && unit == '>') {
-            return at + width;
-        } else if (inSubset && unit == 0) {
-            // The parser takes a NUL where a declaration may begin for the end of its input
-            // there, and goes on after it as if the declaration had ended; a NUL anywhere
-            // else in it is an error.
+        } else if (unit == (inSubset ? 0u : static_cast<std::uint32_t>('>'))) {
+            // Where a declaration may begin in the subset, the parser takes a NUL for the end
+            // of its input there, and goes on after it as if the whole declaration had ended;
+            // a NUL anywhere else in it is an error.
             return at + width;
         } else {
             at += width;
