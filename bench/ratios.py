@@ -112,6 +112,10 @@ def rate_ratio(medians, ours, baseline):
     return medians[ours]["bytes_per_second"] / medians[baseline]["bytes_per_second"]
 
 
+def time_ratio(medians, ours, baseline):
+    return medians[ours]["cpu_ns"] / medians[baseline]["cpu_ns"]
+
+
 def size_key(size):
     number = int(re.match(r"\d+", size).group())
     return number * {"KiB": 1 << 10, "MiB": 1 << 20, "k": 1000}.get(size.lstrip("0123456789"), 1)
@@ -138,7 +142,7 @@ def main(paths):
             print(f"{figure}: rate of {ours} / rate of {baseline}, goal >= {goal[1]}: "
                   f"{'met' if met else 'not met'}")
         else:
-            ratio = medians[ours]["cpu_ns"] / medians[baseline]["cpu_ns"]
+            ratio = time_ratio(medians, ours, baseline)
             met = ratio < goal if strict else ratio <= goal
             print(f"{figure}: {ours} / {baseline}, goal {'<' if strict else '<='} {goal}: "
                   f"{'met' if met else 'not met'}")
@@ -151,7 +155,7 @@ def main(paths):
             print(f"{reference}: rate of {ours} / rate of {baseline}, no goal: "
                   f"{show_ratio(ratio)}")
         else:
-            ratio = medians[ours]["cpu_ns"] / medians[baseline]["cpu_ns"]
+            ratio = time_ratio(medians, ours, baseline)
             print(f"{reference}: {ours} / {baseline}, no goal: {show_ratio(ratio)}")
     print(*lines, sep="\n")
     return 0

@@ -118,9 +118,10 @@ void* TrackingMemoryManager::allocate(XMLSize_t size) {
     try {
         // The place comes first, so that no block is ever live without one.
         if (liveBlocks_ == capacity_) grow();
-        if (keepable) header = static_cast<Header*>(takeKept(classOf(size)));
+        const std::size_t kind = keepable ? classOf(size) : 0;
+        if (keepable) header = static_cast<Header*>(takeKept(kind));
         if (header == nullptr) {
-            const std::size_t holds = keepable ? classSize(classOf(size)) : size;
+            const std::size_t holds = keepable ? classSize(kind) : size;
             void* base = ::operator new(sizeof(Header) + kSlack + holds);
             void* at = base;
             if constexpr (kMoved) {

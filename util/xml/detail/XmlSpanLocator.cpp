@@ -161,9 +161,9 @@ std::uint32_t XmlSpanLocator::afterDoctype(std::uint32_t at) const {
             inSubset = false;
             at += width;
         } else if (unit == (inSubset ? 0u : static_cast<std::uint32_t>('>'))) {
-            // Where a declaration may begin in the subset, the parser takes a NUL for the end
-            // of its input there, and goes on after it as if the whole declaration had ended;
-            // a NUL anywhere else in it is an error.
+            // Outside the subset a ">" ends the declaration. Inside it, where a declaration
+            // may begin, the parser takes a NUL for the end of its input and goes on after it
+            // as if the whole declaration had ended; a NUL anywhere else in it is an error.
             return at + width;
         } else {
             at += width;
