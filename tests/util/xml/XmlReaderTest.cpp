@@ -538,6 +538,11 @@ TEST(XmlReaderTest, AContinuedReadFollowsItsOwnQueriesFromTheElementsAlreadyOpen
          "/R/T/U",
          {"/R/S/Z", "/R/T/U"},
          {{"b"}, {"2"}}},
+        {"the positions of children the first read passed over",
+         "<R><S>a</S><T><U>1</U></T><S>b</S></R>",
+         "/R/T/U",
+         {"/R/S[2]", "/R/S[1]"},
+         {{"b"}, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -558,7 +563,8 @@ TEST(XmlReaderTest, AContinuedReadFollowsItsOwnQueriesFromTheElementsAlreadyOpen
 }
 
 // The reader passes over the content of an element inside which no query can name
-// anything, and siblings of one name share that answer unless a position tells them apart.
+// anything, and siblings of one name share that answer unless a position tells them apart;
+// so too over a child that no query names, beside those it does.
 TEST(XmlReaderTest, PassesOverOnlyWhatNoQueryCanName) {
     struct Case {
         const char* name;
@@ -587,6 +593,19 @@ TEST(XmlReaderTest, PassesOverOnlyWhatNoQueryCanName) {
          "<R><H><B id=\"1\"/></H><S><B id=\"2\"><C id=\"3\"/></B></S></R>",
          {"/R/S/B/@id"},
          {{"2"}}},
+        {"children that no query names lie between those counted",
+         "<R><A>1</A><Z/><A>2</A><Z><A>-</A></Z><A>3</A></R>",
+         {"/R/A[3]", "/R/A[2]"},
+         {{"3"}, {"2"}}},
+        {"a name that a query gives one level deeper",
+         "<R><B>-</B><A><B>1</B><A>-</A></A><B><A><B>-</B></A></B></R>",
+         {"/R/A/B"},
+         {{"1"}}},
+        {"the attributes of a child named by no query",
+         "<R id=\"r\"><A id=\"-\"/><B id=\"b\"><A id=\"-\"/></B></R>",
+         {"/R/@id", "/R/B/@id"},
+         {{"r"}, {"b"}}},
+        {"a root element that no query names", "<Q><A>-</A></Q>", {"/R/A", "/R"}, {{}, {}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

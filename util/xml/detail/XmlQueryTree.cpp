@@ -52,8 +52,7 @@ XmlQueryTree::XmlQueryTree(const XmlQuery& root, PathMatcher& matcher, XmlNameTa
     paths_.reserve(queriesIn(root));
     buildNode(root_, root, XPath());
     linkNodes(root_);
-    nameLeads(root_);
-    namesGeneration_ = names_.generation();
+    numberNames();
     root_.entry = &rootEntry_;
     rootEntry_.path = root_.pathText;
 }
@@ -90,6 +89,7 @@ void XmlQueryTree::buildNode(Node& node, const XmlQuery& query, const XPath& par
         }
     }
     node.gapped = node.pattern->hasGap();
+    if (node.gapped) gapped_ = true;
     node.childrenFrom = node.gapped ? 0 : node.pattern->size();
     if (node.childrenFrom != 0) node.stampedSize = node.childrenFrom;
     node.children.resize(query.children().size());
@@ -105,10 +105,7 @@ bool XmlQueryTree::compiledFrom(const XmlQuery& root) const {
 void XmlQueryTree::restart() {
     restartNode(root_);
     followPatterns(root_);
-    if (namesGeneration_ != names_.generation()) {
-        nameLeads(root_);
-        namesGeneration_ = names_.generation();
-    }
+    if (namesGeneration_ != names_.generation()) numberNames();
     // The root's group keeps its storage for the next read's entries.
     rootEntry_.matches = XmlFragments();
     rootEntry_.groups.clear();
@@ -149,6 +146,25 @@ void XmlQueryTree::linkNodes(Node& node) {
         }
         linkNodes(child);
     }
+}
+
+void XmlQueryTree::numberNames() {
+    nameLeads(root_);
+    namesGeneration_ = names_.generation();
+    stepDepths_.clear();
+    if (!gapped_) noteStepDepths(root_);
+}
+
+void XmlQueryTree::noteStepDepths(const Node& node) {
+    const XPath& pattern = *node.pattern;
+    for (std::size_t i = 0; i < pattern.size() && i < 64; ++i) {
+        if (pattern[i].kind != XPathStep::kElement) continue;
+        const std::uint32_t id = names_.idOf(pattern[i].name);
+        if (id >= stepDepths_.size()) stepDepths_.resize(id + 1, 0);
+        stepDepths_[id] |= std::uint64_t{1} << i;
+    }
+    for (const Node& child : node.children)
+        noteStepDepths(child);
 }
 
 void XmlQueryTree::nameLeads(Node& node) {

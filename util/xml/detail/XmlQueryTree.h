@@ -67,6 +67,14 @@ public:
     /// element's content. `namer` comes as the query that names a place inside the
     /// parent, or null, and goes as the one that names a place inside `here`.
     bool mayNameInside(const XPath& here, const Node*& namer) const;
+    /// Whether some query may name a child at `depth` (the root element's is 0) whose name
+    /// has the number `nameId`, or a place inside such a child, judged by the child's step
+    /// alone. Where none may, the reader passes over the child although queries name places
+    /// beside it: a header's fields that lie beside the ones asked for.
+    bool mayNameChild(std::size_t depth, std::uint32_t nameId) const {
+        if (gapped_ || depth >= 64) return true;
+        return nameId < stepDepths_.size() && (stepDepths_[nameId] >> depth & 1u) != 0;
+    }
     /// Whether a query gives a position to a step at `index` of its path, where siblings
     /// of one name can differ.
     bool positionedAt(std::size_t index) const {
@@ -132,7 +140,10 @@ private:
     static void restartNode(Node& node);
     MatchResult matchChild(const XPath& here, const Node& node, Node& child);
     MatchResult compareChild(const XPath& here, const Node& node, const Node& child) const;
+    /// Numbers the names of the patterns' steps anew, after the name table has.
+    void numberNames();
     void nameLeads(Node& node);
+    void noteStepDepths(const Node& node);
     static void indexChildren(Node& node);
     bool recordBelow(Node& node, const XPath& here, const char* start, std::uint32_t length);
     bool recordAt(Node& node, Node& child, const XPath& here, const char* start,
@@ -161,6 +172,11 @@ private:
     /// ends in a gap: only such a query can take an attribute.
     std::vector<std::string> attributeNames_;
     bool anyAttribute_ = false;
+    /// Whether some query's path holds a gap, which may name an element at any depth.
+    bool gapped_ = false;
+    /// Per number of a name, a bit for each depth below 64 where an element step of some
+    /// query's path has that name; empty when a path holds a gap.
+    std::vector<std::uint64_t> stepDepths_;
     /// Per step of the path, a stamp that is new whenever the step is taken anew, so that
     /// equal stamps mean equal steps up to there; 0 where it is not known.
     std::vector<std::uint64_t> stamps_;

@@ -50,8 +50,7 @@ XmlReaderHandler::XmlReaderHandler(const XmlReadRequest& request, XmlReaderState
 
 XmlReaderHandler::~XmlReaderHandler() = default;
 
-void XmlReaderHandler::nameStep(XPathStep& step, const XMLCh* localName) {
-    const std::uint32_t id = state_.names.idOf(localName);
+void XmlReaderHandler::nameStep(XPathStep& step, std::uint32_t id) {
     // A step mostly takes the storage of a sibling of the same name.
     if (step.nameId == id) return;
     const std::string& name = state_.names.name(id);
@@ -85,10 +84,14 @@ void XmlReaderHandler::noteContent(XmlReaderState::ElementNotes& notes) {
 }
 
 void XmlReaderHandler::passOver(const XMLCh* localName, const xercesc::Attributes& attributes) {
-    ++passedOver_;
     // The names that a followed element would have converted fail here as they would
     // there.
     state_.names.check(localName);
+    passOverNamed(attributes);
+}
+
+void XmlReaderHandler::passOverNamed(const xercesc::Attributes& attributes) {
+    ++passedOver_;
     const std::uint32_t tagEnd = state_.spans.followsMarkup()
                                      ? state_.spans.openNextElement()
                                      : state_.spans.openElement(state_.reader->getSrcOffset());
@@ -113,7 +116,7 @@ void XmlReaderHandler::recordAttributes(const xercesc::Attributes& attributes) {
         const XmlAttributeSpan* found = tagAttributes_.find(attributes.getQName(i));
         if (found == nullptr) continue;
         XPathStep& step = state_.currentPath.pushStep();
-        nameStep(step, attributes.getLocalName(i));
+        nameStep(step, state_.names.idOf(attributes.getLocalName(i)));
         step.position = XPathStep::kAnyPosition;
         step.kind = XPathStep::kAttribute;
         state_.matcher.push(step);
@@ -150,9 +153,17 @@ void XmlReaderHandler::startElement(const XMLCh* const, const XMLCh* const local
         passOver(localName, attributes);
         return;
     }
+    const std::uint32_t nameId = state_.names.idOf(localName);
+    // A child that no query names, beside those it does, is passed over too. It is still
+    // counted among its siblings: a read that continues this one may ask for its name.
+    if (mayPassOver_ && !queries_.mayNameChild(state_.currentPath.size(), nameId)) {
+        state_.countSibling(nameId);
+        passOverNamed(attributes);
+        return;
+    }
     // The name goes straight into the storage of the path's new step.
     XPathStep& step = state_.currentPath.pushStep();
-    nameStep(step, localName);
+    nameStep(step, nameId);
     step.kind = XPathStep::kElement;
     step.position = state_.countSibling(step.nameId);
     state_.matcher.push(step);

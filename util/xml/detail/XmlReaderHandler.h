@@ -52,8 +52,8 @@ public:
     void fatalError(const xercesc::SAXParseException& exception) override;
 
 private:
-    /// Gives a step of the current path the parser's name, and its number.
-    void nameStep(XPathStep& step, const XMLCh* localName);
+    /// Gives a step of the current path the name of number `id`.
+    void nameStep(XPathStep& step, std::uint32_t id);
     /// Hands a span to the query tree; false when no query took it.
     bool record(const char* start, std::uint32_t length);
     void recordAttributes(const xercesc::Attributes& attributes);
@@ -69,6 +69,8 @@ private:
     /// Locates an element passed over, and checks the names that following it would have
     /// converted.
     void passOver(const XMLCh* localName, const xercesc::Attributes& attributes);
+    /// `passOver` for an element whose name has been converted.
+    void passOverNamed(const xercesc::Attributes& attributes);
 
     XmlReaderState& state_;
     XmlQueryTree& queries_;
