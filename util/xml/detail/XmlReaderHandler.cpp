@@ -50,7 +50,7 @@ XmlReaderHandler::XmlReaderHandler(const XmlReadRequest& request, XmlReaderState
 
 XmlReaderHandler::~XmlReaderHandler() = default;
 
-void XmlReaderHandler::nameStep(XPathStep& step, std::uint32_t id) {
+void XmlReaderHandler::nameStep(XPathStep& step, std::uint32_t id) const {
     // A step mostly takes the storage of a sibling of the same name.
     if (step.nameId == id) return;
     const std::string& name = state_.names.name(id);

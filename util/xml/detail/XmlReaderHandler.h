@@ -53,7 +53,7 @@ public:
 
 private:
     /// Gives a step of the current path the name of number `id`.
-    void nameStep(XPathStep& step, std::uint32_t id);
+    void nameStep(XPathStep& step, std::uint32_t id) const;
     /// Hands a span to the query tree; false when no query took it.
     bool record(const char* start, std::uint32_t length);
     void recordAttributes(const xercesc::Attributes& attributes);
